@@ -1,0 +1,23 @@
+// DOS INT 21h through the Windows call gate. A far pointer register pair such
+// as DS:DX addresses ds + dx: callers set the segment to the buffer and the
+// offset register to 0 (or to an offset inside it).
+#pragma once
+#include "types.h"
+
+struct DosRegisters {
+  WORD ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+  void* ds = nullptr;
+  void* es = nullptr;
+  bool carry = false;
+
+  BYTE ah() const { return HIBYTE(ax); }
+  BYTE al() const { return LOBYTE(ax); }
+  void setAh(BYTE v) { ax = static_cast<WORD>((ax & 0x00FF) | (v << 8)); }
+  void setAl(BYTE v) { ax = static_cast<WORD>((ax & 0xFF00) | v); }
+  BYTE cl() const { return LOBYTE(cx); }
+  BYTE ch() const { return HIBYTE(cx); }
+  BYTE dl() const { return LOBYTE(dx); }
+};
+
+// Issues the function in AH (AX for the 71xxh and 5701h functions).
+void DOS3Call(DosRegisters& regs);
