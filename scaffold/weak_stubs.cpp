@@ -15,6 +15,7 @@
 #include "inflate/inflate.h"
 #include "ui/ui.h"
 #include "dosfs/dosfs.h"
+#include "kernel/task.h"
 
 [[noreturn]] static void Missing(const char* name) { std::fprintf(stderr, "not yet implemented: %s\n", name); std::abort(); }
 
@@ -199,3 +200,4 @@ __attribute__((weak)) DWORD GetEnvironmentValue(LPCSTR name, LPSTR dest, DWORD l
 __attribute__((weak)) int GetEnvironmentFolder(LPCSTR name, LPSTR dest) { Missing("GetEnvironmentFolder"); }
 __attribute__((weak)) int GetWindowsTempFolder(LPSTR dest) { Missing("GetWindowsTempFolder"); }
 __attribute__((weak)) int GetTempFolder(LPSTR dest) { Missing("GetTempFolder"); }
+__attribute__((weak)) void kernel::EndTask(int exitCode) { Missing("EndTask"); }
