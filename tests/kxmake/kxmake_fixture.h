@@ -78,9 +78,7 @@ class Scratch : public ::testing::Test {
     char name[] = "/tmp/kxmake-test-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir_ = name;
-    const char* bin = std::getenv("KX_BINARY_DIR");
-    ASSERT_NE(bin, nullptr) << "KX_BINARY_DIR not set";
-    kxmake_ = fs::path(bin) / "tools/kxmake/kxmake";
+    kxmake_ = KX_KXMAKE_PATH;
   }
   void TearDown() override { fs::remove_all(dir_); }
 

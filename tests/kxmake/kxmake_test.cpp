@@ -36,7 +36,7 @@ class Finished : public Scratch {
  protected:
   void SetUp() override {
     Scratch::SetUp();
-    stub_ = kxmake_.parent_path().parent_path() / "kxsfx/kxsfx";
+    stub_ = KX_KXSFX_PATH;
   }
   fs::path stub_;
 
