@@ -5,6 +5,7 @@
 #include "kernel/heap_control.h"
 #include "kernel/task.h"
 #include "kernel/task_control.h"
+#include "machine/machine.h"
 #include "win16.h"
 
 namespace {
@@ -77,10 +78,38 @@ TEST(Modules, SystemModulesAndAddedModulesAreFoundWithoutCase) {
   kernel::ResetModules();
 }
 
-TEST(Modules, NoThreeDControlsLibraryUnlessTheMachineHasOne) {
+TEST(Modules, ThreeDControlsLibraryOnlyWhereTheMachineHasOne) {
   kernel::ResetModules();
+  machine::Load("[machine]\nctl3d = no\n");
   EXPECT_FALSE(LibraryLoaded(LoadLibrary("CTL3DV2.DLL")));
   EXPECT_FALSE(LibraryLoaded(LoadLibrary("CTL3D.DLL")));
+  machine::Load("[machine]\nctl3d = yes\n");
+  HINSTANCE library = LoadLibrary("CTL3DV2.DLL");
+  ASSERT_TRUE(LibraryLoaded(library));
+  using Entry = BOOL (*)(HINSTANCE);
+  auto reg = reinterpret_cast<Entry>(GetProcAddress(library, "Ctl3dRegister"));
+  auto sub = reinterpret_cast<Entry>(GetProcAddress(library, "Ctl3dAutoSubclass"));
+  auto unreg = reinterpret_cast<Entry>(GetProcAddress(library, "Ctl3dUnregister"));
+  ASSERT_TRUE(reg && sub && unreg);
+  EXPECT_EQ(GetProcAddress(library, "Ctl3dColorChange"), nullptr);
+  reg(nullptr), sub(nullptr), unreg(nullptr);
+  EXPECT_EQ(kernel::Ctl3dCalls(), (std::vector<std::string>{"Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dUnregister"}));
+  kernel::ResetModules();
+  machine::Load("");
+}
+
+TEST(Modules, OwnProgramIsFoundByNameAndPath) {
+  machine::Load("");
+  kernel::SetModulePath("/tmp/SETUP.EXE");
+  char path[261];
+  ASSERT_GT(GetModuleFileName(nullptr, path, sizeof path), 0);
+  EXPECT_EQ(std::string(path).substr(std::string(path).size() - 10), "\\SETUP.EXE");
+  EXPECT_NE(GetModuleHandle("setup"), nullptr);
+  std::string lower = path;
+  for (auto& c : lower) c = static_cast<char>(tolower(c));
+  EXPECT_EQ(GetModuleHandle(lower.c_str()), GetModuleHandle("SETUP"));
+  EXPECT_EQ(GetModuleHandle("C:\\OUT\\TOOL.EXE"), nullptr);
+  kernel::SetModulePath("");
 }
 
 TEST(ErrorMode, ReturnsThePreviousMode) {
