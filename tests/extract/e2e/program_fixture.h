@@ -138,7 +138,7 @@ class ProgramRun : public ::testing::Test {
   }
 
   fs::path C() const { return dir_ / "c"; }
-  fs::path Out() const { return C() / "out"; }
+  fs::path Out() const { return C() / "OUT"; }
 
   // Builds C:\SETUP.EXE from the archive with the given kxmake options.
   void Make(const fs::path& archive, const std::string& options = "") {
@@ -148,14 +148,16 @@ class ProgramRun : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir_ / "kxmake.log");
   }
 
-  // Runs a program of the machine with the script; profileExtra adds sections.
-  Outcome Run(const std::string& arguments, const std::string& script, const std::string& profileExtra = "",
+  // Runs a program of the machine with the script, "/AUTO folder" on its
+  // command line; profileExtra adds sections to the machine profile.
+  Outcome Run(const std::string& folder, const std::string& script, const std::string& profileExtra = "",
               const fs::path& program = {}) {
     Spill(dir_ / "machine.ini", "[machine]\nwindows = 95\ncurrent = C:\\\n[drive C]\npath = " + C().string() +
                                     "\ntype = fixed\nlong_names = yes\n" + profileExtra);
     Spill(dir_ / "script.txt", script);
     fs::remove(dir_ / "transcript.jsonl");
     fs::path exe = program.empty() ? C() / "SETUP.EXE" : program;
+    std::string arguments = "/AUTO " + Quote(folder);
     std::string command = "cd " + Quote(dir_.string()) + " && KORVEX_MACHINE=" + Quote((dir_ / "machine.ini").string()) +
                           " KORVEX_SCRIPT=" + Quote((dir_ / "script.txt").string()) + " KORVEX_TRANSCRIPT=" +
                           Quote((dir_ / "transcript.jsonl").string()) + " timeout 60 " + Quote(exe.string()) + " " +
@@ -170,7 +172,7 @@ class ProgramRun : public ::testing::Test {
 
   // Runs the archive unattended into C:\OUT.
   Outcome RunAuto(const std::string& script = "", const std::string& profileExtra = "") {
-    return Run("/AUTO C:\\OUT", script, profileExtra);
+    return Run("C:\\OUT", script, profileExtra);
   }
 
   fs::path dir_;
