@@ -107,15 +107,19 @@ std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileSpec& s
   for (const ZipEntry& e : spec.entries) totalSize += static_cast<uint32_t>(e.data.size());
   file += ZipArchive(spec.entries, &endInZip);
 
-  Set32(file, record + 8, 0);  // no self-check: the program image is larger than it covers
   Set32(file, record + 12, zipStart);
-  Set32(file, record + 16, spec.withTail ? (spec.tailOutOfReach ? zipStart + 100000 : tailStart) : 0);
+  Set32(file, record + 16, spec.withTail ? tailStart : 0);
   Set32(file, record + 20, spec.checkEndRecord ? zipStart + endInZip : 0);
   Set32(file, record + 24, totalSize);
   file[record + 28] = static_cast<char>(spec.flags);
   file[record + 29] = static_cast<char>(spec.flags2);
   Set16(file, record + 30, spec.flags3);
   Set16(file, record + 42, spec.complete);
+  Set32(file, record + 8, 0);
+  if (spec.selfCheck != SfxFileSpec::SelfCheck::Off) {
+    uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(file.data()), zipStart);
+    Set32(file, record + 8, spec.selfCheck == SfxFileSpec::SelfCheck::Correct ? crc : crc ^ 0x00010000);
+  }
 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(file.data(), static_cast<std::streamsize>(file.size()));

@@ -25,8 +25,8 @@ struct SfxFileSpec {
   uint16_t flags3 = 0;
   uint16_t complete = 1;
   bool checkEndRecord = true;
-  // Damage: the tail is said to start behind the end of the file.
-  bool tailOutOfReach = false;
+  // The self-check over everything in front of the archive.
+  enum class SelfCheck { Off, Correct, Wrong } selfCheck = SelfCheck::Correct;
 };
 
 // The ZIP archive of the entries (stored), and the offset of its end record.
