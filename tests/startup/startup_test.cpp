@@ -82,6 +82,7 @@ TEST_F(StartUp, IncompleteFileShowsMessageZero) {
 }
 
 struct PromptCase {
+  const char* name;
   uint16_t flags3;
   const char* type;
   const char* answer;
@@ -108,14 +109,16 @@ TEST_P(Prompt, StyleAndAnswerDecideWhetherTheDialogComes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, Prompt,
-                         ::testing::Values(PromptCase{0x0000, "0", "IDOK", true},    // informs only
-                                           PromptCase{0x0008, "4", "IDYES", true},   // Yes / No
-                                           PromptCase{0x0008, "4", "IDNO", false},
-                                           PromptCase{0x0018, "1", "IDOK", true},    // OK / Cancel
-                                           PromptCase{0x0018, "1", "IDCANCEL", false},
-                                           PromptCase{0x0010, "0", "IDOK", true}));  // bit 4 alone: OK
+                         ::testing::Values(PromptCase{"InformsOnly", 0x0000, "0", "IDOK", true},
+                                           PromptCase{"YesNoYes", 0x0008, "4", "IDYES", true},
+                                           PromptCase{"YesNoNo", 0x0008, "4", "IDNO", false},
+                                           PromptCase{"OkCancelOk", 0x0018, "1", "IDOK", true},
+                                           PromptCase{"OkCancelCancel", 0x0018, "1", "IDCANCEL", false},
+                                           PromptCase{"Bit4AloneInforms", 0x0010, "0", "IDOK", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CaptionCase {
+  const char* name;
   uint8_t flags;
   const char* customTitle;
   const char* caption;
@@ -135,8 +138,10 @@ TEST_P(PromptCaption, IsTheCustomTitleOnlyWhenConfiguredAndSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captions, PromptCaption,
-                         ::testing::Values(CaptionCase{0x10, "Mein Setup", "Mein Setup"},
-                                           CaptionCase{0x10, "", kTitle}, CaptionCase{0x00, "Mein Setup", kTitle}));
+                         ::testing::Values(CaptionCase{"Custom", 0x10, "Mein Setup", "Mein Setup"},
+                                           CaptionCase{"CustomButEmpty", 0x10, "", kTitle},
+                                           CaptionCase{"NotConfigured", 0x00, "Mein Setup", kTitle}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUp, NoPromptWithoutItsText) {
   SfxFileSpec spec;

@@ -84,6 +84,7 @@ TEST_F(MainDialog, ControlsAsTheDialogInitialises) {
 }
 
 struct TitleCase {
+  const char* name;
   uint8_t flags;
   uint16_t flags3;
   const char* customTitle;
@@ -103,10 +104,11 @@ TEST_P(WindowTitle, FollowsTheConfiguration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, WindowTitle,
-                         ::testing::Values(TitleCase{0x10, 0x04, "Mein Setup", "Mein Setup"},
-                                           TitleCase{0x00, 0x04, "Mein Setup", "Setup"},  // title not taken
-                                           TitleCase{0x10, 0x04, "", "Setup"},
-                                           TitleCase{0x10, 0x00, "Mein Setup", ""}));
+                         ::testing::Values(TitleCase{"Custom", 0x10, 0x04, "Mein Setup", "Mein Setup"},
+                                           TitleCase{"CustomNotTaken", 0x00, 0x04, "Mein Setup", "Setup"},
+                                           TitleCase{"CustomEmpty", 0x10, 0x04, "", "Setup"},
+                                           TitleCase{"NotAsked", 0x10, 0x00, "Mein Setup", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainDialog, FolderFromTheTailIsShownInAnsi) {
   SfxFileSpec spec;
