@@ -71,7 +71,7 @@ TEST_F(StartUp, ArchiveCutShortIsRefusedBeforeTheDialog) {
   SfxFileSpec spec;
   fs::path file = folder_ / "archiv.exe";
   std::string bytes = WriteSfxFile(file, spec);
-  fs::resize_file(file, bytes.size() - 10);
+  fs::resize_file(file, bytes.size() - 24);  // the end record is 22 bytes
   ExpectOnlyBox(RunProgram(file, {{}, "answer IDOK\n", "", folder_}), MessageText(38), "16");
 }
 
@@ -88,6 +88,7 @@ struct PromptCase {
   const char* answer;
   bool goesOn;
 };
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class Prompt : public StartUp, public ::testing::WithParamInterface<PromptCase> {};
 
@@ -123,6 +124,7 @@ struct CaptionCase {
   const char* customTitle;
   const char* caption;
 };
+void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptCaption : public StartUp, public ::testing::WithParamInterface<CaptionCase> {};
 

@@ -173,9 +173,7 @@ std::vector<std::string> ParseTexts(const std::string& array) {
 }
 
 std::string MessageText(int n) {
-  const char* source = std::getenv("KX_SOURCE_DIR");
-  if (!source) throw std::runtime_error("KX_SOURCE_DIR is not set");
-  std::ifstream in(std::filesystem::path(source) / "src" / "run" / "messages.txt");
+  std::ifstream in(std::filesystem::path(KX_SOURCE_PATH) / "src" / "run" / "messages.txt");
   std::string prefix = std::to_string(n) + " ";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(prefix, 0) != 0) continue;

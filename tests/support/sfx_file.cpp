@@ -85,11 +85,7 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, uint32_t* endRecord
   return zip;
 }
 
-std::filesystem::path ExtractorProgram() {
-  const char* binary = std::getenv("KX_BINARY_DIR");
-  if (!binary) throw std::runtime_error("KX_BINARY_DIR is not set");
-  return std::filesystem::path(binary) / "tools" / "kxsfx" / "kxsfx";
-}
+std::filesystem::path ExtractorProgram() { return KX_KXSFX_PATH; }
 
 std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileSpec& spec) {
   std::string file = ReadFile(ExtractorProgram());

@@ -36,7 +36,9 @@ class MainDialog : public ::testing::Test {
     for (char& c : name) c = c == '/' ? '_' : c;
     folder_ = FreshFolder(name);
     fs::create_directories(folder_ / "win");
-    machine_ = "[machine]\nwindows_folder = " + DosPath(folder_ / "win") + "\n";
+    // The temporary folder, the default target, is the test's own.
+    machine_ = "[machine]\nwindows_folder = " + DosPath(folder_ / "win") + "\n[environment]\nTMP = " +
+               DosPath(folder_) + "\\\n";
   }
   ProgramRun Run(const SfxFileSpec& spec, const std::string& script, const std::string& fileName = "archiv.exe",
                  std::vector<std::string> arguments = {}, const std::string& machineExtra = "") {
@@ -90,6 +92,7 @@ struct TitleCase {
   const char* customTitle;
   const char* title;  // empty: the product title and the name
 };
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowTitle : public MainDialog, public ::testing::WithParamInterface<TitleCase> {};
 
@@ -135,11 +138,12 @@ TEST_F(MainDialog, RelativeFolderIsNotTheCurrentFolder) {
 }
 
 TEST_F(MainDialog, WithoutAFolderTheTemporaryFolderIsOffered) {
-  EXPECT_EQ(ControlField(Shown({}, "archiv.exe", "[environment]\nTMP = C:\\TEMP\\\n"), 106, "text"), "C:\\TEMP");
+  // TMP names the test's folder with a trailing backslash.
+  EXPECT_EQ(ControlField(Shown({}), 106, "text"), DosPath(folder_));
 }
 
 TEST_F(MainDialog, EmptyFolderFieldRefusesTheRun) {
-  ProgramRun run = Run({}, "type 106\nclick IDOK\nanswer IDOK\nsnapshot\nclick IDCANCEL\n");
+  ProgramRun run = Run({}, "type 106\nkey backspace\nclick IDOK\nanswer IDOK\nsnapshot\nclick IDCANCEL\n");
   auto boxes = run.Of("box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["text"], MessageText(16));
@@ -160,9 +164,12 @@ TEST_F(MainDialog, HelpNamesTheArchive) {
 }
 
 TEST_F(MainDialog, HelpWithAVeryLongNameIsCutToItsBuffer) {
-  std::string name(200, 'n');
+  std::string name(196, 'n');
   name += ".exe";
-  auto boxes = Run({}, "click 104\nanswer IDOK\nclick IDCANCEL\n", name).Of("box");
+  // A short folder, so that the whole path stays within what DOS takes.
+  fs::path file = FreshFolder("h") / name;
+  WriteSfxFile(file, {});
+  auto boxes = RunProgram(file, {{}, "click 104\nanswer IDOK\nclick IDCANCEL\n", machine_, folder_}).Of("box");
   ASSERT_EQ(boxes.size(), 1u);
   std::string full = Format(MessageText(37), name);
   // 499 bytes of the ANSI text; the message's umlauts take two bytes each in UTF-8 here.
