@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dosfs/dosfs.h"
+#include "extract/extract.h"
 #include "kernel/heap_control.h"
 #include "machine/machine.h"
 #include "message_table_fixture.h"
@@ -39,6 +40,7 @@ class ConfigTest : public ::testing::Test {
     ResetSfxState();
     kernel::ResetLocalHeap();
     machine::Load("");
+    BuildCrcTable();
     char name[] = "/tmp/kxconfig-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir_ = name;

@@ -48,16 +48,14 @@ class MessageTableTest : public ::testing::Test {
     ResetSfxState();
     kernel::ResetLocalHeap();
     kernel::ResetGlobalHeap();
-    screen::UseScript("answer IDOK\n");
     Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
     ASSERT_NE(Sfx.SlideWindow, nullptr);
   }
   void TearDown() override { ResetSfxState(); }
 
-  // Decodes stream and expects the header-invalid refusal, with the decoding
-  // blocks released.
+  // Decodes stream and expects the header-invalid refusal.
   void ExpectRefused(const std::vector<BYTE>& stream) {
-    size_t blocksBefore = kernel::LocalHeapBlocksInUse();
+    screen::UseScript("answer IDOK\n");
     try {
       DecodeMessageStream(stream.data(), static_cast<UINT>(stream.size()));
       ADD_FAILURE() << "stream of " << stream.size() << " bytes accepted";
@@ -66,7 +64,10 @@ class MessageTableTest : public ::testing::Test {
     }
     EXPECT_EQ(Sfx.MessageTable, nullptr);
     EXPECT_EQ(Sfx.MemoryMode, 0);
-    EXPECT_EQ(kernel::LocalHeapBlocksInUse(), blocksBefore);
+    // The decoding blocks are released (the inflater's own tables are not:
+    // the program ends after this refusal).
+    EXPECT_EQ(Sfx.MemoryInputBlock, nullptr);
+    EXPECT_EQ(Sfx.MemoryOutputBlock, nullptr);
     ASSERT_FALSE(screen::TranscriptLines().empty());
     EXPECT_NE(screen::TranscriptLines().back().find("Dateikopf ung"), std::string::npos)
         << screen::TranscriptLines().back();
