@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,9 +21,7 @@ std::string Env(const char* name) {
 class KxInflate : public ::testing::Test {
  protected:
   void SetUp() override {
-    // This test runs from build/tests; the tool lives in build/tools.
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    tool = self.substr(0, self.rfind("/tests/")) + "/tools/kxinflate";
+    tool = KX_KXINFLATE_PATH;
     ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is not built";
     char pattern[] = "/tmp/kxinflate-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
