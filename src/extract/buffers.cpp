@@ -60,6 +60,18 @@ void (*WindowFlushObserver)(WORD n) = nullptr;
 
 void FlushWindow(WORD n) {
   if (WindowFlushObserver) WindowFlushObserver(n);
+  // Memory-mode output never runs past its block: a stored stream that
+  // decodes to more than the block holds is refused as a damaged header.
+  if (Sfx.MemoryMode && Sfx.MemoryOutputBlock) {
+    UINT used = static_cast<UINT>(Sfx.OutputCursor - Sfx.MemoryOutputBlock);
+    UINT size = LocalSize(Sfx.MemoryOutputBlock);
+    if (used > size || n > size - used) {
+      Sfx.MemoryMode = 0;
+      Sfx.InputCursor = nullptr;
+      Sfx.OutputCursor = nullptr;
+      FailBadHeader();
+    }
+  }
   const BYTE* source = Sfx.SlideWindow;
   UINT left = n;
   while (left > 0) {

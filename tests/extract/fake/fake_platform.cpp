@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <map>
 
 #include "dosfs/dosfs.h"
@@ -27,7 +28,11 @@ Platform& State() {
   return platform;
 }
 
-void Reset() { State() = Platform{}; }
+void Reset() {
+  State() = Platform{};
+  const z_crc_t* table = get_crc_table();
+  std::copy(table, table + 256, CrcTable);
+}
 
 const char* MessageFormat(int n) {
   static const std::map<int, const char*> formats = {

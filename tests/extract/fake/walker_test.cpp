@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,41 @@ TEST_F(ExtractionRun, LinksBelowTheTargetAreNotFollowed) {
   std::strcpy(Sfx.TargetFolder, (out_ / "link").c_str());
   EXPECT_EQ(Extract(ziptest::Build({{.name = "y.txt", .data = "y"}})), 0) << Boxes();
   EXPECT_EQ(Slurp(dir_ / "elsewhere/y.txt"), "y");
+}
+
+TEST_F(ExtractionRun, EncryptedArchive) {
+  fs::create_directories(dir_ / "src");
+  std::ofstream(dir_ / "src/geheim.txt") << "streng geheim";
+  std::ofstream(dir_ / "src/offen.txt") << "offen";
+  std::string make = "cd '" + (dir_ / "src").string() + "' && zip -q -P Kennwort ../e.zip geheim.txt && zip -q ../e.zip offen.txt";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::string archive = Slurp(dir_ / "e.zip");
+
+  Sfx.Password = const_cast<LPSTR>("Kennwort");
+  ASSERT_EQ(Extract(archive), 0) << Boxes();
+  EXPECT_EQ(Slurp(out_ / "geheim.txt"), "streng geheim");
+  EXPECT_EQ(Slurp(out_ / "offen.txt"), "offen");
+
+  fs::remove_all(out_);
+  Sfx.Password = const_cast<LPSTR>("Falsch");
+  Answer({IDOK});
+  EXPECT_EQ(Extract(archive), ABORT_FAILED);
+  EXPECT_EQ(LastBox(), "M6");
+  EXPECT_FALSE(fs::exists(out_ / "geheim.txt")) << "the password is tested before the file is created";
+
+  fake::Reset();
+  Sfx.Password = nullptr;
+  Answer({IDOK});
+  EXPECT_EQ(Extract(archive), ABORT_FAILED);
+  EXPECT_EQ(LastBox(), "M5");
+
+  // An encrypted entry that is not extracted is never tested.
+  fake::Reset();
+  std::ofstream(out_ / "geheim.txt") << "alt";
+  Answer({IDNO});
+  EXPECT_EQ(Extract(archive), 0) << Boxes();
+  EXPECT_EQ(Slurp(out_ / "geheim.txt"), "alt");
+  EXPECT_EQ(Slurp(out_ / "offen.txt"), "offen");
 }
 
 TEST_F(ExtractionRun, ShortNamesReplaceCharacters) {
