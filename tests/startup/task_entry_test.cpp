@@ -69,4 +69,51 @@ TEST_F(TaskEntryTest, NoMemoryForTheTextBlocksEndsInOrder) {
   EXPECT_EQ(kernel::GlobalHeapBlocksInUse(), 0u);
 }
 
+// The program's own record, set as the builder would have set it for a
+// complete archive without tail or checks (the test's file is the "archive").
+class ConfiguredRun : public TaskEntryTest {
+ protected:
+  void SetUp() override {
+    TaskEntryTest::SetUp();
+    kernel::ResetModules();
+    SfxConfigRecord.Complete = 1;
+  }
+  void TearDown() override {
+    SfxConfigRecord.Complete = 0;
+    SfxConfigRecord.Flags = 0;
+    kernel::ResetModules();
+    TaskEntryTest::TearDown();
+  }
+};
+
+TEST_F(ConfiguredRun, ThreeDControlsAreAttachedAndDetachedExceptOnWindows95) {
+  struct Case {
+    const char* machine;
+    BYTE flags;
+    std::vector<std::string> calls;
+  };
+  const std::vector<std::string> attachAndDetach = {"Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dUnregister"};
+  for (const Case& c : {Case{"[machine]\nwindows = 3.1\n", 0x01, attachAndDetach},
+                        Case{"[machine]\nwindows = 3.1\n", 0x00, {}},
+                        Case{"[machine]\nwindows = 3.1\nctl3d = no\n", 0x01, {}},
+                        Case{"[machine]\nwindows = 95\n", 0x01, {}}}) {
+    machine::Load(c.machine);
+    kernel::ResetModules();
+    ResetSfxState();
+    SfxConfigRecord.Flags = c.flags;
+    screen::UseScript("click IDCANCEL\n");
+    EXPECT_EQ(kernel::RunTaskEntry(TaskEntry), 0) << c.machine;
+    EXPECT_EQ(kernel::Ctl3dCalls(), c.calls) << c.machine << int(c.flags);
+  }
+}
+
+TEST_F(ConfiguredRun, ClosingTheDialogReleasesEverything) {
+  screen::UseScript("click IDCANCEL\n");
+  EXPECT_EQ(kernel::RunTaskEntry(TaskEntry), 0);
+  EXPECT_TRUE(screen::ScriptFinished()) << "the dialog was shown and closed";
+  EXPECT_EQ(kernel::LocalHeapBlocksInUse(), 0u);
+  EXPECT_EQ(kernel::GlobalHeapBlocksInUse(), 0u);
+  EXPECT_EQ(Sfx.ArchiveHandle, 0);
+}
+
 }  // namespace
