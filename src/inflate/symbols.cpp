@@ -36,33 +36,47 @@ inline uint64_t Load64(const BYTE* p) {
   return v;  // little-endian host, like the bit order of the stream
 }
 
-// Copies `length` bytes from `distanceBack`-derived `source` to WindowPos in
-// pieces that keep both positions inside the window; each piece behaves as
-// a forward byte-by-byte copy.
-inline void CopyMatch(BYTE* window, unsigned& pos, unsigned source, unsigned length) {
+inline void Copy8(BYTE* to, const BYTE* from) { std::memcpy(to, from, 8); }
+inline void Copy4(BYTE* to, const BYTE* from) { std::memcpy(to, from, 4); }
+
+// One piece of a match: n bytes from `from` to `to` inside the window, with
+// the effect of a forward byte-by-byte copy. Writes only the n bytes.
+inline void CopyPiece(BYTE* to, const BYTE* from, unsigned n) {
+  if (from < to) {
+    size_t distance = static_cast<size_t>(to - from);
+    if (distance >= 8) {
+      // Eight bytes at a time read only bytes that are already final; the
+      // last, overlapping group rewrites bytes with the values they have.
+      if (n >= 8) {
+        unsigned done = 0;
+        for (; done + 8 <= n; done += 8) Copy8(to + done, from + done);
+        if (done < n) Copy8(to + n - 8, from + n - 8);
+      } else if (n >= 4) {
+        Copy4(to, from);
+        Copy4(to + n - 4, from + n - 4);
+      } else {
+        while (n--) *to++ = *from++;
+      }
+    } else if (distance == 1) {
+      std::memset(to, *from, n);
+    } else {
+      while (n--) *to++ = *from++;
+    }
+  } else if (from > to) {
+    std::memmove(to, from, n);  // reading ahead of the writes: a forward copy
+  }
+  // from == to: distance 32768, every byte is copied onto itself
+}
+
+// Copies `length` bytes from `source` to WindowPos in pieces that keep both
+// positions inside the window.
+__attribute__((noinline)) void CopyMatchInPieces(BYTE* window, unsigned& pos, unsigned source, unsigned length) {
   while (length > 0) {
     source &= WINDOW_SIZE - 1;
     unsigned piece = WINDOW_SIZE - (source > pos ? source : pos);
     if (piece > length) piece = length;
     length -= piece;
-    BYTE* to = window + pos;
-    const BYTE* from = window + source;
-    if (from > to || to - from >= static_cast<ptrdiff_t>(piece)) {
-      // No byte is read after it has been written in this piece.
-      std::memmove(to, from, piece);
-    } else if (from != to) {
-      // Overlapping: the copy repeats the bytes it has just written.
-      size_t distance = static_cast<size_t>(to - from);
-      if (distance == 1) {
-        std::memset(to, *from, piece);
-      } else {
-        unsigned n = piece;
-        if (distance >= 8) {
-          for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
-        }
-        while (n--) *to++ = *from++;
-      }
-    }  // else: distance 32768, every byte is copied onto itself
+    CopyPiece(window + pos, window + source, piece);
     pos += piece;
     source += piece;
     if (pos == WINDOW_SIZE) {
@@ -70,6 +84,17 @@ inline void CopyMatch(BYTE* window, unsigned& pos, unsigned source, unsigned len
       pos = 0;
     }
   }
+}
+
+// The common match: one piece behind WindowPos that does not fill the window.
+__attribute__((always_inline)) inline unsigned CopyMatch(BYTE* window, unsigned pos, unsigned source, unsigned length) {
+  source &= WINDOW_SIZE - 1;
+  if (source < pos && pos + length < WINDOW_SIZE) {
+    CopyPiece(window + pos, window + source, length);
+    return pos + length;
+  }
+  CopyMatchInPieces(window, pos, source, length);
+  return pos;
 }
 
 inline void PutLiteral(BYTE* window, unsigned& pos, BYTE value) {
@@ -115,7 +140,7 @@ int DecodeSymbolExactly(DecodeState& s, const CodeEntry* literalTable, const Cod
   if (!NeedBits(s.bits, s.count, extra)) return BadCode;
   unsigned source = (s.pos - entry.Value - (s.bits & LowBitMask[extra])) & 0xFFFF;
   DropBits(s.bits, s.count, extra);
-  CopyMatch(window, s.pos, source, length);
+  s.pos = CopyMatch(window, s.pos, source, length);
   return NextSymbol;
 }
 
@@ -158,56 +183,80 @@ int DecodeSymbolsFast(DecodeState& s, const CodeEntry* literalTable, const CodeE
     return true;
   };
 
-  for (;;) {
-    if (end - in < static_cast<ptrdiff_t>(FastInputBytes)) {
-      result = InputLow;
-      break;
-    }
-    // Top the buffer up to 56..63 bits: enough for a whole length/distance pair.
+  // Tops the buffer up to 56..63 bits: enough for a whole length/distance
+  // pair. Bits above `count` are the input bits that follow, so topping up
+  // leaves the bits already held as they are.
+  auto refill = [&] {
     bits |= Load64(in) << count;
     in += (63 - count) >> 3;
     count |= 56;
+  };
+  auto roomForRefill = [&] { return end - in >= static_cast<ptrdiff_t>(FastInputBytes); };
 
+  if (!roomForRefill()) {
+    result = InputLow;
+  } else {
+    refill();
+    // Every symbol starts with a lookup of the literal/length code; it is made
+    // as early as the bits allow.
     need(literalBits);
     CodeEntry entry = literalTable[bits & literalMask];
-    if (entry.Op > OpLiteral && !followLinks(entry)) {
-      result = BadCode;
-      break;
-    }
-    drop(entry.Bits);
-    if (entry.Op == OpLiteral) {
-      window[pos++] = static_cast<BYTE>(entry.Value);
-      if (pos == WINDOW_SIZE) {
-        FlushWindow(WINDOW_SIZE);
-        pos = 0;
+    for (;;) {
+      if (entry.Op > OpLiteral && !followLinks(entry)) {
+        result = BadCode;
+        break;
       }
-      continue;
-    }
-    if (entry.Op == OpEndOfBlock) {
-      result = EndOfBlock;
-      break;
-    }
-    unsigned extra = entry.Op;
-    need(extra);
-    unsigned length = entry.Value + static_cast<unsigned>(bits & LowBitMask[extra]);
-    drop(extra);
+      drop(entry.Bits);
+      if (entry.Op == OpLiteral) {
+        // At least 41 bits are left: enough to look the next symbol up first.
+        BYTE value = static_cast<BYTE>(entry.Value);
+        need(literalBits);
+        entry = literalTable[bits & literalMask];
+        window[pos++] = value;
+        if (pos == WINDOW_SIZE) {
+          FlushWindow(WINDOW_SIZE);
+          pos = 0;
+        }
+        if (!roomForRefill()) {
+          result = InputLow;
+          break;
+        }
+        refill();
+        continue;
+      }
+      if (entry.Op == OpEndOfBlock) {
+        result = EndOfBlock;
+        break;
+      }
+      unsigned extra = entry.Op;
+      need(extra);
+      unsigned length = entry.Value + static_cast<unsigned>(bits & LowBitMask[extra]);
+      drop(extra);
 
-    if (distanceTable == nullptr) {
-      result = BadCode;
-      break;
+      if (distanceTable == nullptr) {
+        result = BadCode;
+        break;
+      }
+      need(distanceBits);
+      entry = distanceTable[bits & distanceMask];
+      if (entry.Op > OpLiteral && !followLinks(entry)) {
+        result = BadCode;
+        break;
+      }
+      drop(entry.Bits);
+      extra = entry.Op;
+      need(extra);
+      unsigned source = (pos - entry.Value - static_cast<unsigned>(bits & LowBitMask[extra])) & 0xFFFF;
+      drop(extra);
+      pos = CopyMatch(window, pos, source, length);
+      if (!roomForRefill()) {
+        result = InputLow;
+        break;
+      }
+      refill();
+      need(literalBits);
+      entry = literalTable[bits & literalMask];
     }
-    need(distanceBits);
-    entry = distanceTable[bits & distanceMask];
-    if (entry.Op > OpLiteral && !followLinks(entry)) {
-      result = BadCode;
-      break;
-    }
-    drop(entry.Bits);
-    extra = entry.Op;
-    need(extra);
-    unsigned source = (pos - entry.Value - static_cast<unsigned>(bits & LowBitMask[extra])) & 0xFFFF;
-    drop(extra);
-    CopyMatch(window, pos, source, length);
   }
 
   // Hand back what the exact path would not have drawn yet.

@@ -186,7 +186,8 @@ void WriteSpannedSet(const SfxOptions& options, const std::string& program, size
       fs::create_directory(folder);
       WriteFileAtomically(folder + "/" + LabelFile, Label(d + 1) + "\n", false);
       if (spanExe) {
-        WriteFileAtomically(folder + "/" + stem + ".EXE", d == 0 ? prefix + parts[d] : parts[d], true);
+        // Only the first part is the program; the others merely carry its name.
+        WriteFileAtomically(folder + "/" + stem + ".EXE", d == 0 ? prefix + parts[d] : parts[d], d == 0);
       } else {
         if (d == 0) WriteFileAtomically(folder + "/" + stem + ".EXE", prefix, true);
         WriteFileAtomically(folder + "/" + stem + ".ZIP", parts[d], false);

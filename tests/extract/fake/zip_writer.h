@@ -35,6 +35,10 @@ inline void Put32(std::string& out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
+inline uint32_t Crc(const std::string& data) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
 inline std::string Deflate(const std::string& data) {
   std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
   z_stream z{};
