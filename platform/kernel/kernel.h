@@ -9,6 +9,7 @@ constexpr UINT LMEM_FIXED = 0x0000;
 constexpr UINT LMEM_ZEROINIT = 0x0040;
 HLOCAL LocalAlloc(UINT flags, UINT bytes);
 HLOCAL LocalFree(HLOCAL block);  // NULL on success
+UINT LocalSize(HLOCAL block);    // bytes asked for the block; 0 when it is not a live block
 // Near-pointer arithmetic inside the local heap segment: a block's offset from
 // the segment's start fits 16 bits, as a near pointer does on the platform.
 namespace kernel {

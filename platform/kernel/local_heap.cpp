@@ -83,6 +83,14 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
   return nullptr;
 }
 
+UINT LocalSize(HLOCAL block) {
+  auto& heap = Heap();
+  auto* address = static_cast<BYTE*>(block);
+  if (!block || address < heap.segment || address >= heap.segment + kernel::kLocalHeapMax) return 0;
+  auto found = heap.requested.find(static_cast<uint32_t>(address - heap.segment));
+  return found == heap.requested.end() ? 0 : static_cast<UINT>(found->second);
+}
+
 HLOCAL LocalFree(HLOCAL block) {
   auto& heap = Heap();
   if (!block) return nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 #include "types.h"
 
 namespace machine {
@@ -15,6 +16,7 @@ void LoadFromEnvironment();
 void Load(const std::string& profileText);
 
 WORD VersionWord();      // low word of GetVersion: 0x0A03 Windows 3.1, 0x5F03 Windows 95
+WORD DosVersionWord();   // high word of GetVersion: DOS major version in the high byte
 DWORD WinFlags();        // WF_WINNT on Windows NT
 bool OffersLongNames();  // whether the 71xxh functions answer (else 7100h)
 
@@ -23,6 +25,7 @@ const std::string& EnvironmentBlock();
 std::string WindowsFolder();  // DOS path, e.g. C:\WINDOWS
 // WIN.INI lookup; nullopt when the section or key is missing.
 std::optional<std::string> WinIniValue(const std::string& section, const std::string& key);
+std::vector<std::string> WinIniKeys(const std::string& section);  // the keys of a section, in order
 bool ProvidesCtl3d();  // whether LoadLibrary of the 3-D controls library succeeds
 
 int ScreenWidth();   // pixels

@@ -1,0 +1,143 @@
+// The DOS call gate: dispatch of INT 21h functions, the trace, the handle table.
+#include <cerrno>
+#include <ctime>
+#include <unistd.h>
+
+#include "dos/dos_state.h"
+#include "kernel/task.h"
+#include "machine/machine.h"
+
+namespace dos {
+namespace {
+
+bool tracing = false;
+std::vector<WORD> trace;
+
+void ResetState(DosState& s) {
+  for (int i = 0; i < kHandleCount; ++i) {
+    OpenFile& f = s.handles[i];
+    if (f.fd >= 0 && !f.predefined) ::close(f.fd);
+    f = OpenFile{};
+    if (i < 3) f = OpenFile{i, true};
+  }
+  s.dta = s.defaultDta;
+  s.searches.clear();
+}
+
+}  // namespace
+
+DosState& State() {
+  static DosState state = [] {
+    DosState s;
+    ResetState(s);
+    return s;
+  }();
+  if (state.generation != machine::Generation()) {
+    ResetState(state);
+    state.generation = machine::Generation();
+  }
+  return state;
+}
+
+void StartTrace() {
+  trace.clear();
+  tracing = true;
+}
+void StopTrace() { tracing = false; }
+const std::vector<WORD>& Trace() { return trace; }
+
+void ResetDos() { ResetState(State()); }
+
+int OpenFileCount() {
+  int n = 0;
+  for (const OpenFile& f : State().handles) n += f.fd >= 0 && !f.predefined;
+  return n;
+}
+
+WORD ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case EBADF: return kInvalidHandle;
+    default: return kAccessDenied;  // EACCES, EPERM, EROFS, EEXIST, EISDIR, ENOSPC ...
+  }
+}
+
+OpenFile* HandleFile(WORD handle) {
+  if (handle >= kHandleCount) return nullptr;
+  OpenFile& f = State().handles[handle];
+  return f.fd >= 0 ? &f : nullptr;
+}
+
+int FreeHandle() {
+  DosState& s = State();
+  for (int i = 0; i < kHandleCount; ++i) {
+    if (s.handles[i].fd < 0) return i;
+  }
+  return -1;
+}
+
+void ToDosTime(time_t t, WORD& time, WORD& date) {
+  tm local{};
+  localtime_r(&t, &local);
+  if (local.tm_year < 80) {  // DOS dates begin in 1980
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  time = static_cast<WORD>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  date = static_cast<WORD>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+}
+
+time_t FromDosTime(WORD time, WORD date) {
+  tm local{};
+  local.tm_year = (date >> 9) + 80;
+  local.tm_mon = ((date >> 5) & 0x0F) - 1;
+  local.tm_mday = date & 0x1F;
+  local.tm_hour = time >> 11;
+  local.tm_min = (time >> 5) & 0x3F;
+  local.tm_sec = (time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+}  // namespace dos
+
+void DOS3Call(DosRegisters& r) {
+  using namespace dos;
+  DosState& s = State();
+  BYTE ah = r.ah();
+  WORD function = ah == 0x71 || ah == 0x57 ? r.ax : ah;
+  if (tracing) trace.push_back(function);
+  if (ah == 0x71 && !machine::OffersLongNames()) {
+    Fail(r, kLongNamesUnsupported);
+    return;
+  }
+  switch (function) {
+    case 0x19: r.setAl(static_cast<BYTE>(machine::CurrentDrive())); return;
+    case 0x1A: s.dta = FarPointer(r.ds, r.dx); return;
+    case 0x2F:
+      r.es = s.dta;
+      r.bx = 0;
+      return;
+    case 0x39: Function39(r, machine::NameView::Short); return;
+    case 0x3C: Function3C(r); return;
+    case 0x3D: Function3D(r); return;
+    case 0x3E: Function3E(r); return;
+    case 0x3F: Function3F(r); return;
+    case 0x40: Function40(r); return;
+    case 0x42: Function42(r); return;
+    case 0x47: Function47(r); return;
+    case 0x4C: kernel::EndTask(r.al());
+    case 0x4E: Function4E(r); return;
+    case 0x5700: case 0x5701: Function57(r); return;
+    case 0x7139: Function39(r, machine::NameView::Long); return;
+    case 0x714E: Function714E(r); return;
+    case 0x7160: Function7160(r); return;
+    case 0x716C: Function716C(r); return;
+    case 0x71A0: Function71A0(r); return;
+    case 0x71A1: Function71A1(r); return;
+    default: Fail(r, ah == 0x71 ? kLongNamesUnsupported : kInvalidFunction); return;
+  }
+}

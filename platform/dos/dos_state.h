@@ -1,0 +1,97 @@
+// State and helpers shared by the files of the DOS module.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_control.h"
+#include "machine/drives.h"
+
+namespace dos {
+
+// DOS error codes.
+constexpr WORD kInvalidFunction = 0x01;
+constexpr WORD kFileNotFound = 0x02;
+constexpr WORD kPathNotFound = 0x03;
+constexpr WORD kTooManyOpenFiles = 0x04;
+constexpr WORD kAccessDenied = 0x05;
+constexpr WORD kInvalidHandle = 0x06;
+constexpr WORD kInvalidAccess = 0x0C;
+constexpr WORD kInvalidDrive = 0x0F;
+constexpr WORD kNoMoreFiles = 0x12;
+constexpr WORD kNotReady = 0x15;
+constexpr WORD kSeekError = 0x19;
+constexpr WORD kFileExists = 0x50;
+constexpr WORD kLongNamesUnsupported = 0x7100;
+
+// The find record that 4Eh writes at the disk transfer address.
+#pragma pack(push, 1)
+struct FindRecord {
+  BYTE Reserved[21];
+  BYTE Attribute;
+  WORD Time;
+  WORD Date;
+  DWORD Size;
+  char Name[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(FindRecord) == 43);
+// Bytes of the find data that 714Eh writes.
+constexpr size_t kLongFindDataBytes = 318;
+
+struct OpenFile {
+  int fd = -1;              // -1: the handle is free
+  bool predefined = false;  // 0-2: the host's own descriptors, never closed
+};
+
+struct DosState {
+  OpenFile handles[kHandleCount];
+  BYTE defaultDta[128]{};
+  BYTE* dta = defaultDta;
+  std::vector<bool> searches;  // long-name searches: open or not, by handle - 1
+  unsigned generation = 0;
+};
+
+DosState& State();
+
+inline void Succeed(DosRegisters& r, WORD ax) {
+  r.carry = false;
+  r.ax = ax;
+}
+inline void Fail(DosRegisters& r, WORD error) {
+  r.carry = true;
+  r.ax = error;
+}
+// The DOS error of a failed host call.
+WORD ErrorFromErrno(int error);
+// The NUL-terminated text at a far pointer.
+inline std::string FarString(void* segment, WORD offset) {
+  return segment ? std::string(static_cast<const char*>(segment) + offset) : std::string();
+}
+inline BYTE* FarPointer(void* segment, WORD offset) { return segment ? static_cast<BYTE*>(segment) + offset : nullptr; }
+// The file behind a handle; nullptr when the handle is not open.
+OpenFile* HandleFile(WORD handle);
+// A free handle, or -1.
+int FreeHandle();
+// DOS date and time of a host time, in local time, and back.
+void ToDosTime(time_t t, WORD& time, WORD& date);
+time_t FromDosTime(WORD time, WORD date);
+
+// The functions, by number.
+void Function39(DosRegisters& r, machine::NameView view);  // 39h and 7139h: make directory
+void Function3C(DosRegisters& r);    // create or truncate
+void Function3D(DosRegisters& r);    // open
+void Function3E(DosRegisters& r);    // close
+void Function3F(DosRegisters& r);    // read
+void Function40(DosRegisters& r);    // write
+void Function42(DosRegisters& r);    // move file pointer
+void Function47(DosRegisters& r);    // current directory
+void Function4E(DosRegisters& r);    // find first
+void Function57(DosRegisters& r);    // 5700h/5701h: file date and time
+void Function716C(DosRegisters& r);  // long-name open or create
+void Function714E(DosRegisters& r);  // long-name find first
+void Function71A1(DosRegisters& r);  // long-name find close
+void Function7160(DosRegisters& r);  // path name conversion
+void Function71A0(DosRegisters& r);  // volume information
+
+}  // namespace dos

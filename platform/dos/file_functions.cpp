@@ -1,0 +1,162 @@
+// The handle functions: create, open, close, read, write, seek, date and time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_state.h"
+#include "machine/drives.h"
+
+namespace dos {
+namespace {
+
+using machine::NameView;
+using machine::ResolvedPath;
+
+int HostAccess(int access) { return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR; }
+
+bool IsHostFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens or creates the host file of a resolved path into a free handle.
+// hostFlags carries the access and O_CREAT/O_EXCL/O_TRUNC as needed.
+void OpenInto(DosRegisters& r, const ResolvedPath& path, int hostFlags, mode_t mode) {
+  int handle = FreeHandle();
+  if (handle < 0) return Fail(r, kTooManyOpenFiles);
+  if (path.exists && IsHostFolder(path.HostPath())) return Fail(r, kAccessDenied);
+  int fd = ::open(path.HostPath().c_str(), hostFlags | O_CLOEXEC, mode);
+  if (fd < 0) {
+    WORD error = ErrorFromErrno(errno);
+    if (errno == ENOENT && path.exists) machine::ForgetFolder(path.folder);  // gone behind our back
+    return Fail(r, error);
+  }
+  if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name);
+  State().handles[handle] = OpenFile{fd, false};
+  Succeed(r, static_cast<WORD>(handle));
+}
+
+ResolvedPath ResolveFile(DosRegisters& r, NameView view, WORD offset) {
+  ResolvedPath path = machine::Resolve(FarString(r.ds, offset), view);
+  if (!path.error && path.name.empty()) path.error = path.exists ? kAccessDenied : kPathNotFound;
+  return path;
+}
+
+}  // namespace
+
+void Function3C(DosRegisters& r) {
+  if (r.cx & 0x18) return Fail(r, kAccessDenied);  // a label or a directory is not a file
+  ResolvedPath path = ResolveFile(r, NameView::Short, r.dx);
+  if (path.error) return Fail(r, path.error);
+  OpenInto(r, path, O_RDWR | O_CREAT | O_TRUNC, (r.cx & 0x01) ? 0444 : 0666);
+}
+
+void Function3D(DosRegisters& r) {
+  int access = r.al() & 0x07;
+  if (access > 2) return Fail(r, kInvalidAccess);
+  ResolvedPath path = ResolveFile(r, NameView::Short, r.dx);
+  if (path.error) return Fail(r, path.error);
+  if (!path.exists) return Fail(r, kFileNotFound);
+  OpenInto(r, path, HostAccess(access), 0);
+}
+
+void Function716C(DosRegisters& r) {
+  int access = r.bx & 0x07;
+  int ifExists = r.dx & 0x0F;          // 0 fail, 1 open, 2 truncate
+  int ifMissing = (r.dx >> 4) & 0x0F;  // 0 fail, 1 create
+  if (access > 2 || ifExists > 2 || ifMissing > 1 || (ifExists == 2 && access == 0)) return Fail(r, kInvalidAccess);
+  ResolvedPath path = machine::Resolve(FarString(r.ds, r.si), NameView::Long);
+  if (!path.error && path.name.empty()) path.error = path.exists ? kAccessDenied : kPathNotFound;
+  if (path.error) return Fail(r, path.error);
+  if (path.exists) {
+    if (ifExists == 0) return Fail(r, kFileExists);
+    OpenInto(r, path, HostAccess(access) | (ifExists == 2 ? O_TRUNC : 0), 0);
+    if (!r.carry) r.cx = ifExists == 2 ? 3 : 1;  // opened, or replaced
+    return;
+  }
+  if (ifMissing == 0) return Fail(r, kFileNotFound);
+  OpenInto(r, path, HostAccess(access) | O_CREAT | O_EXCL, (r.cx & 0x01) ? 0444 : 0666);
+  if (!r.carry) r.cx = 2;  // created
+}
+
+void Function3E(DosRegisters& r) {
+  OpenFile* f = HandleFile(r.bx);
+  if (!f) return Fail(r, kInvalidHandle);
+  if (!f->predefined) ::close(f->fd);
+  *f = OpenFile{};
+  Succeed(r, r.ax);
+}
+
+void Function3F(DosRegisters& r) {
+  OpenFile* f = HandleFile(r.bx);
+  if (!f) return Fail(r, kInvalidHandle);
+  ssize_t n;
+  do {
+    n = ::read(f->fd, FarPointer(r.ds, r.dx), r.cx);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
+  Succeed(r, static_cast<WORD>(n));
+}
+
+void Function40(DosRegisters& r) {
+  OpenFile* f = HandleFile(r.bx);
+  if (!f) return Fail(r, kInvalidHandle);
+  if (r.cx == 0) {
+    // A write of nothing sets the file's length to the current position.
+    if (f->predefined) return Succeed(r, 0);
+    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(f->fd, pos) != 0) return Fail(r, errno == EINVAL ? kAccessDenied : ErrorFromErrno(errno));
+    return Succeed(r, 0);
+  }
+  const BYTE* data = FarPointer(r.ds, r.dx);
+  size_t done = 0;
+  while (done < r.cx) {
+    ssize_t n = ::write(f->fd, data + done, r.cx - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A full disk shows as a short count, as DOS reports it.
+      if (n == 0 || errno == ENOSPC || errno == EFBIG || done > 0) break;
+      return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
+    }
+    done += static_cast<size_t>(n);
+  }
+  Succeed(r, static_cast<WORD>(done));
+}
+
+void Function42(DosRegisters& r) {
+  OpenFile* f = HandleFile(r.bx);
+  if (!f) return Fail(r, kInvalidHandle);
+  BYTE whence = r.al();
+  if (whence > 2) return Fail(r, kInvalidFunction);
+  DWORD raw = static_cast<DWORD>(r.cx) << 16 | r.dx;
+  off_t offset = whence == 0 ? static_cast<off_t>(raw) : static_cast<off_t>(static_cast<LONG>(raw));
+  off_t pos = ::lseek(f->fd, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
+  if (pos < 0) return Fail(r, errno == ESPIPE ? kInvalidHandle : kSeekError);
+  if (pos > static_cast<off_t>(0xFFFFFFFF)) return Fail(r, kSeekError);
+  r.dx = static_cast<WORD>(static_cast<DWORD>(pos) >> 16);
+  Succeed(r, static_cast<WORD>(pos & 0xFFFF));
+}
+
+void Function57(DosRegisters& r) {
+  OpenFile* f = HandleFile(r.bx);
+  if (!f) return Fail(r, kInvalidHandle);
+  if (r.al() == 0) {
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return Fail(r, ErrorFromErrno(errno));
+    WORD time, date;
+    ToDosTime(st.st_mtime, time, date);
+    r.cx = time;
+    r.dx = date;
+    return Succeed(r, r.ax);
+  }
+  // The date and time are local, as DOS keeps them; the host keeps UTC.
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = FromDosTime(r.cx, r.dx);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (::futimens(f->fd, times) != 0) return Fail(r, ErrorFromErrno(errno));
+  Succeed(r, r.ax);
+}
+
+}  // namespace dos

@@ -1,0 +1,51 @@
+// The character canvas that GDI paints and the headless screen shows. A
+// top-level window's client area is a grid of cells; one cell is one
+// character of the 8-point dialog font, base.x by base.y pixels (see
+// user::BaseUnits). A cell belongs to a pixel rectangle when its centre lies
+// inside it. Each cell keeps its character and whether its background was
+// painted in the highlight colour.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
+
+namespace user {
+struct Window;
+}
+
+namespace gdi {
+
+struct CellRange {
+  int left, top, right, bottom;  // cells, right and bottom exclusive
+  bool Empty() const { return left >= right || top >= bottom; }
+};
+
+struct Canvas {
+  int columns = 0;
+  int rows = 0;
+  std::string cells;
+  std::vector<bool> highlight;
+
+  void Reset(int columns, int rows);  // all blank, no highlight
+  void Put(int column, int row, char c, bool highlighted);
+  void Put(int column, int row, char c);  // keeps the cell's background
+  std::vector<std::string> TextRows() const;  // ANSI
+  std::vector<std::string> FillRows() const;  // '#' where highlighted
+};
+
+// The cells whose centres lie in a rectangle of client pixels.
+CellRange CellsOf(const RECT& pixels);
+
+// A device context onto a window's part of its top-level window's canvas.
+HDC CreateWindowDC(user::Window* window);
+void ReleaseWindowDC(HDC dc);
+
+// For tests: the description a font was created from, every font created so
+// far, and how many fonts are alive (not deleted).
+const LOGFONT* FontDescription(HFONT font);
+const std::vector<LOGFONT>& CreatedFonts();
+int LiveFonts();
+void ResetGdi();
+
+}  // namespace gdi

@@ -1,0 +1,176 @@
+// Loaded modules: the program itself, the system modules, libraries the
+// program loads, and modules tests add (to stand for running programs).
+#include <strings.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kernel/kernel.h"
+#include "kernel/task_control.h"
+#include "machine/machine.h"
+
+namespace kernel {
+HINSTANCE OwnInstance();
+
+namespace {
+
+struct Module {
+  uintptr_t handle;
+  std::string name;     // module name, upper case
+  std::string dosPath;  // empty: derived when asked (own program, system modules)
+  bool system = false;
+  bool ctl3d = false;
+};
+
+struct ModuleTable {
+  std::string ownHostPath;
+  std::vector<Module> added;
+  bool ctl3dLoaded = false;
+  std::vector<std::string> ctl3dCalls;
+};
+
+ModuleTable& Table() {
+  static ModuleTable table;
+  return table;
+}
+
+const char* const kSystemModules[][2] = {
+    {"KERNEL", "KRNL386.EXE"}, {"USER", "USER.EXE"},         {"GDI", "GDI.EXE"},
+    {"KEYBOARD", "KEYBOARD.DRV"}, {"SYSTEM", "SYSTEM.DRV"}, {"DISPLAY", "VGA.DRV"},
+    {"MOUSE", "MOUSE.DRV"},   {"SOUND", "SOUND.DRV"},
+};
+constexpr uintptr_t kSystemBase = 0x0100;  // system module n has kSystemBase + 8 n
+constexpr uintptr_t kCtl3dHandle = 0x0300;
+constexpr uintptr_t kAddedBase = 0x0400;
+
+std::string Upper(std::string text) {
+  for (auto& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string OwnHostPath() {
+  if (!Table().ownHostPath.empty()) return Table().ownHostPath;
+  char buffer[PATH_MAX];
+  char* resolved = realpath("/proc/self/exe", buffer);
+  return resolved ? std::string(resolved) : std::string();
+}
+
+std::string OwnDosPath() {
+  auto dos = machine::HostToDosPath(OwnHostPath());
+  return dos ? *dos : std::string();
+}
+
+std::string SystemDosPath(const char* file) { return machine::WindowsFolder() + "\\SYSTEM\\" + file; }
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of("\\/:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find('.');
+  return Upper(dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+// All modules with their paths as the program would see them now. The
+// program's own module comes last: its path is the only one worked out from
+// the host.
+std::vector<Module> OtherModules() {
+  std::vector<Module> modules;
+  for (size_t i = 0; i < std::size(kSystemModules); ++i)
+    modules.push_back({kSystemBase + 8 * i, kSystemModules[i][0], SystemDosPath(kSystemModules[i][1]), true});
+  if (Table().ctl3dLoaded) modules.push_back({kCtl3dHandle, "CTL3DV2", SystemDosPath("CTL3DV2.DLL"), false, true});
+  for (const auto& module : Table().added) modules.push_back(module);
+  return modules;
+}
+
+Module OwnModule() {
+  Module own{reinterpret_cast<uintptr_t>(OwnInstance()), "", OwnDosPath()};
+  own.name = BaseName(own.dosPath);
+  return own;
+}
+
+template <typename Match>
+const Module* FindModule(Match match) {
+  static thread_local Module found;
+  for (const auto& candidate : OtherModules())
+    if (match(candidate)) return &(found = candidate);
+  found = OwnModule();
+  return match(found) ? &found : nullptr;
+}
+
+// The fake 3-D controls library: it records what the program asks of it.
+BOOL FakeCtl3dRegister(HINSTANCE) {
+  Table().ctl3dCalls.push_back("Ctl3dRegister");
+  return TRUE;
+}
+BOOL FakeCtl3dAutoSubclass(HINSTANCE) {
+  Table().ctl3dCalls.push_back("Ctl3dAutoSubclass");
+  return TRUE;
+}
+BOOL FakeCtl3dUnregister(HINSTANCE) {
+  Table().ctl3dCalls.push_back("Ctl3dUnregister");
+  return TRUE;
+}
+
+}  // namespace
+
+void SetModulePath(const std::string& hostPath) { Table().ownHostPath = hostPath; }
+
+void AddLoadedModule(const std::string& moduleName, const std::string& dosPath) {
+  auto& table = Table();
+  table.added.push_back({kAddedBase + 8 * table.added.size(), Upper(moduleName), dosPath});
+}
+
+void ResetModules() {
+  auto& table = Table();
+  table.added.clear();
+  table.ctl3dLoaded = false;
+  table.ctl3dCalls.clear();
+}
+
+const std::vector<std::string>& Ctl3dCalls() { return Table().ctl3dCalls; }
+
+}  // namespace kernel
+
+int GetModuleFileName(HINSTANCE module, LPSTR fileName, int size) {
+  if (!fileName || size <= 0) return 0;
+  uintptr_t wanted = module ? reinterpret_cast<uintptr_t>(module) : reinterpret_cast<uintptr_t>(kernel::OwnInstance());
+  const kernel::Module* found = kernel::FindModule([&](const kernel::Module& m) { return m.handle == wanted; });
+  lstrcpyn(fileName, found ? found->dosPath.c_str() : "", size);
+  return lstrlen(fileName);
+}
+
+HMODULE GetModuleHandle(LPCSTR moduleName) {
+  if (reinterpret_cast<uintptr_t>(moduleName) < 0x10000) return nullptr;
+  bool isPath = std::string(moduleName).find_first_of("\\/:.") != std::string::npos;
+  const kernel::Module* found = kernel::FindModule([&](const kernel::Module& m) {
+    return isPath ? (!m.dosPath.empty() && strcasecmp(m.dosPath.c_str(), moduleName) == 0)
+                  : (!m.name.empty() && strcasecmp(m.name.c_str(), moduleName) == 0);
+  });
+  return found ? reinterpret_cast<HMODULE>(found->handle) : nullptr;
+}
+
+HINSTANCE LoadLibrary(LPCSTR libraryName) {
+  constexpr uintptr_t kFileNotFound = 2;
+  if (!libraryName) return reinterpret_cast<HINSTANCE>(kFileNotFound);
+  std::string name = kernel::BaseName(libraryName);
+  if ((name == "CTL3DV2" || name == "CTL3D") && machine::ProvidesCtl3d()) {
+    kernel::Table().ctl3dLoaded = true;
+    return reinterpret_cast<HINSTANCE>(kernel::kCtl3dHandle);
+  }
+  for (const auto& loaded : kernel::OtherModules())  // already loaded: one more user
+    if (loaded.name == name) return reinterpret_cast<HINSTANCE>(loaded.handle);
+  return reinterpret_cast<HINSTANCE>(kFileNotFound);
+}
+
+FARPROC GetProcAddress(HINSTANCE module, LPCSTR procName) {
+  // Ordinals (numbers below 10000h in place of a name) are not exported by the fake.
+  if (reinterpret_cast<uintptr_t>(module) != kernel::kCtl3dHandle || !kernel::Table().ctl3dLoaded ||
+      reinterpret_cast<uintptr_t>(procName) < 0x10000)
+    return nullptr;
+  std::string name = procName;
+  if (name == "Ctl3dRegister") return reinterpret_cast<FARPROC>(&kernel::FakeCtl3dRegister);
+  if (name == "Ctl3dAutoSubclass") return reinterpret_cast<FARPROC>(&kernel::FakeCtl3dAutoSubclass);
+  if (name == "Ctl3dUnregister") return reinterpret_cast<FARPROC>(&kernel::FakeCtl3dUnregister);
+  return nullptr;
+}

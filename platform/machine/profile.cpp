@@ -1,0 +1,325 @@
+// Loading the machine profile and answering what it says about the PC.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "keyboard/codepages.h"
+#include "machine/drives.h"
+#include "machine/machine.h"
+#include "machine/state.h"
+
+namespace machine {
+namespace {
+
+constexpr DWORD kWinFlagsBase = 0x0001 | 0x0004 | 0x0020 | 0x0400;  // protected mode, 386, enhanced, coprocessor
+constexpr DWORD kWinFlagsNt = 0x4000;
+
+std::string HostCwd() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string("/") : cwd.string();
+}
+
+bool ParseBool(const std::string& v, bool fallback) {
+  if (EqualsIgnoreCase(v, "yes") || EqualsIgnoreCase(v, "true") || v == "1" || EqualsIgnoreCase(v, "on")) return true;
+  if (EqualsIgnoreCase(v, "no") || EqualsIgnoreCase(v, "false") || v == "0" || EqualsIgnoreCase(v, "off")) return false;
+  return fallback;
+}
+
+void Warn(const std::string& what) { std::fprintf(stderr, "machine profile: %s\n", what.c_str()); }
+
+std::string ToOem(const std::string& utf8) { return codepage::Utf8ToOemLossy(utf8); }
+
+void SetWindows(MachineState& m, const std::string& v) {
+  if (v == "3.1" || v == "3.11" || EqualsIgnoreCase(v, "win31")) {
+    m.version = 0x0A03;
+    m.dosVersion = 0x0616;
+    m.winFlags = kWinFlagsBase;
+    m.longNames = false;
+  } else if (v == "95" || v == "3.95" || EqualsIgnoreCase(v, "win95")) {
+    m.version = 0x5F03;
+    m.dosVersion = 0x0700;
+    m.winFlags = kWinFlagsBase;
+    m.longNames = true;
+  } else if (EqualsIgnoreCase(v, "nt")) {
+    m.version = 0x0A03;
+    m.dosVersion = 0x0500;
+    m.winFlags = kWinFlagsBase | kWinFlagsNt;
+    m.longNames = true;
+  } else {
+    Warn("unknown windows = " + v);
+  }
+}
+
+// The host's temporary folder as the default TMP and TEMP give it, in DOS form.
+std::string HostTempValue(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) v = std::getenv("TMPDIR");
+  if (!v || !*v) v = "/tmp";
+  auto dos = HostToDosPath(v);
+  return dos ? *dos : codepage::Utf8ToOemLossy(v);
+}
+
+void AddEnvironment(std::string& block, const std::string& name, const std::string& value) {
+  block += name;
+  block += '=';
+  block += value;
+  block += '\0';
+}
+
+void DefaultMachine(MachineState& m) {
+  m = MachineState{};
+  m.version = 0x5F03;
+  m.dosVersion = 0x0700;
+  m.winFlags = kWinFlagsBase;
+  m.longNames = true;
+  DriveState& c = m.drives[2];
+  c.type = 3;  // DRIVE_FIXED
+  c.root = "/";
+  c.current = SplitHostPath(NormalHostPath(HostCwd(), "/"));
+  m.currentDrive = 2;
+}
+
+void ApplyDrive(MachineState& m, int drive, const IniSection& s, const std::string& base) {
+  DriveState& d = m.drives[drive];
+  d = DriveState{};
+  d.type = drive < 2 ? 2 : 3;
+  if (auto* v = s.Find("type")) {
+    if (EqualsIgnoreCase(*v, "removable")) d.type = 2;
+    else if (EqualsIgnoreCase(*v, "fixed")) d.type = 3;
+    else if (EqualsIgnoreCase(*v, "remote")) d.type = 4;
+    else Warn("unknown drive type " + *v);
+  }
+  if (auto* v = s.Find("path")) d.root = NormalHostPath(*v, base);
+  if (auto* v = s.Find("set")) {
+    d.diskSet = NormalHostPath(*v, base);
+    d.root.clear();
+    if (drive == 0) {
+      m.insertedDisk = 1;
+      if (auto* n = s.Find("disk")) m.insertedDisk = std::atoi(n->c_str());
+    } else {
+      Warn("disk sets are held by drive A: only");
+    }
+  }
+  if (auto* v = s.Find("label")) d.label = codepage::OemUpper(ToOem(*v)).substr(0, 11);
+  if (auto* v = s.Find("long_names")) d.longNames = ParseBool(*v, true);
+  if (d.root.empty() && d.diskSet.empty()) {
+    Warn("drive without path or set");
+    d.type = 0;
+  }
+}
+
+void ApplyProfile(MachineState& m, const IniFile& ini, const std::string& base) {
+  std::optional<std::string> current;
+  if (const IniSection* s = ini.Find("machine")) {
+    if (auto* v = s->Find("windows")) SetWindows(m, *v);
+    if (auto* v = s->Find("version")) m.version = static_cast<WORD>(std::strtoul(v->c_str(), nullptr, 0));
+    if (auto* v = s->Find("long_names")) m.longNames = ParseBool(*v, m.longNames);
+    if (auto* v = s->Find("current")) current = ToOem(*v);
+    if (auto* v = s->Find("windows_folder")) m.windowsFolder = ToOem(*v);
+    if (auto* v = s->Find("ctl3d")) m.ctl3d = ParseBool(*v, m.ctl3d);
+    if (auto* v = s->Find("screen")) std::sscanf(v->c_str(), "%dx%d", &m.screenWidth, &m.screenHeight);
+    if (auto* v = s->Find("dpi")) m.dpi = std::atoi(v->c_str());
+  }
+  bool anyDrive = false;
+  for (const IniSection& s : ini.sections) {
+    std::string_view name = s.name;
+    if (name.size() == 7 && EqualsIgnoreCase(name.substr(0, 6), "drive ")) {
+      char letter = static_cast<char>(codepage::OemUpper(static_cast<unsigned char>(name[6])));
+      if (letter < 'A' || letter > 'Z') continue;
+      if (!anyDrive) {
+        for (auto& d : m.drives) d = DriveState{};
+        anyDrive = true;
+      }
+      ApplyDrive(m, letter - 'A', s, base);
+    } else if (name.size() > 8 && EqualsIgnoreCase(name.substr(0, 8), "win.ini:")) {
+      IniSection& target = m.winIniOverrides.Add(name.substr(8));
+      for (const auto& [k, v] : s.entries) target.entries.emplace_back(k, codepage::Utf8ToAnsiLossy(v));
+    }
+  }
+  // Labels from files at the drive roots stay out of the DOS listings.
+  for (int i = 0; i < 26; ++i) {
+    if (!m.drives[i].root.empty()) SetHiddenName(m.drives[i].root, kLabelFile);
+  }
+  if (current) {
+    std::string c = *current;
+    int drive = m.currentDrive;
+    if (c.size() >= 2 && c[1] == ':') drive = codepage::OemUpper(static_cast<unsigned char>(c[0])) - 'A';
+    if (drive >= 0 && drive < 26 && m.drives[drive].type != 0) {
+      m.currentDrive = drive;
+      m.drives[drive].current.clear();
+      ResolvedPath r = Resolve(c.size() > 2 ? c : c + "\\", NameView::Long);
+      if (r.error == 0 && r.exists) {
+        auto root = DriveRoot(drive);
+        std::string host = r.HostPath();
+        if (root && host.size() > root->size()) {
+          m.drives[drive].current = SplitHostPath(host.substr(*root == "/" ? 0 : root->size()));
+        }
+      } else if (!(r.error == 0 && r.name.empty())) {
+        Warn("current folder not found: " + *current);
+      }
+    } else {
+      Warn("current drive does not exist: " + *current);
+    }
+  } else if (anyDrive && m.drives[m.currentDrive].type == 0) {
+    for (int i = 2; i < 26; ++i) {
+      if (m.drives[i].type != 0) {
+        m.currentDrive = i;
+        break;
+      }
+    }
+  }
+  if (const IniSection* s = ini.Find("environment")) {
+    m.environment.clear();
+    for (const auto& [k, v] : s->entries) AddEnvironment(m.environment, ToOem(k), ToOem(v));
+  }
+}
+
+void Finish(MachineState& m, bool environmentGiven) {
+  if (!environmentGiven) {
+    m.environment.clear();
+    AddEnvironment(m.environment, "TMP", HostTempValue("TMP"));
+    AddEnvironment(m.environment, "TEMP", HostTempValue("TEMP"));
+  }
+  m.environment += '\0';  // the empty string that ends the block
+}
+
+void LoadText(const std::string& text, const std::string& base) {
+  MachineState& m = State();
+  unsigned generation = m.generation + 1;
+  ForgetAllFolders();
+  ForgetHiddenNames();
+  DefaultMachine(m);
+  m.generation = generation;
+  IniFile ini = ParseIni(text);
+  ApplyProfile(m, ini, base);
+  Finish(m, ini.Find("environment") != nullptr);
+}
+
+std::string DefaultWindowsHostFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string data;
+  if (xdg && *xdg == '/') {
+    data = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    data = std::string(home && *home ? home : "/tmp") + "/.local/share";
+  }
+  return data + "/korvex/windows";
+}
+
+}  // namespace
+
+MachineState& State() {
+  static MachineState state;
+  return state;
+}
+
+void Load(const std::string& profileText) { LoadText(profileText, HostCwd()); }
+
+void LoadFromEnvironment() {
+  const char* path = std::getenv("KORVEX_MACHINE");
+  if (!path || !*path) {
+    Load("");
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Warn(std::string("cannot read ") + path + "; using the defaults");
+    Load("");
+    return;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  LoadText(text.str(), NormalHostPath(std::filesystem::path(path).parent_path().string(), HostCwd()));
+}
+
+WORD VersionWord() { return State().version; }
+WORD DosVersionWord() { return State().dosVersion; }
+DWORD WinFlags() { return State().winFlags; }
+bool OffersLongNames() { return State().longNames; }
+const std::string& EnvironmentBlock() { return State().environment; }
+bool ProvidesCtl3d() { return State().ctl3d; }
+int ScreenWidth() { return State().screenWidth; }
+int ScreenHeight() { return State().screenHeight; }
+int ScreenDpi() { return State().dpi; }
+unsigned Generation() { return State().generation; }
+
+std::string WindowsFolder() {
+  MachineState& m = State();
+  std::string host;
+  if (m.windowsFolder.empty()) {
+    host = DefaultWindowsHostFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(host, ec);
+    auto dos = HostToDosPath(host);
+    if (!dos) return {};
+    return *dos;
+  }
+  // A Windows machine always has its Windows folder: make it when missing.
+  ResolvedPath r = Resolve(m.windowsFolder, NameView::Long);
+  if (!r.exists) {
+    if (auto h = DosToHostPath(m.windowsFolder)) {
+      std::error_code ec;
+      std::filesystem::create_directories(*h, ec);
+      ForgetAllFolders();
+    }
+  }
+  return m.windowsFolder;
+}
+
+std::optional<std::string> WinIniValue(const std::string& section, const std::string& key) {
+  MachineState& m = State();
+  if (const IniSection* s = m.winIniOverrides.Find(section)) {
+    if (const std::string* v = s->Find(key)) return *v;
+  }
+  // The WIN.INI file of the Windows folder, as Windows keeps it (ANSI).
+  std::string folder = WindowsFolder();
+  if (folder.empty()) return std::nullopt;
+  ResolvedPath r = Resolve(folder + "\\WIN.INI", NameView::Long);
+  if (r.error || !r.exists) return std::nullopt;
+  std::ifstream in(r.HostPath(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  IniFile ini = ParseIni(text.str());
+  if (const IniSection* s = ini.Find(section)) {
+    if (const std::string* v = s->Find(key)) return *v;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> WinIniKeys(const std::string& section) {
+  std::vector<std::string> keys;
+  auto add = [&](const IniSection* s) {
+    if (!s) return;
+    for (const auto& [k, v] : s->entries) {
+      bool seen = false;
+      for (const auto& existing : keys) seen = seen || EqualsIgnoreCase(existing, k);
+      if (!seen) keys.push_back(k);
+    }
+  };
+  add(State().winIniOverrides.Find(section));
+  std::string folder = WindowsFolder();
+  if (!folder.empty()) {
+    ResolvedPath r = Resolve(folder + "\\WIN.INI", NameView::Long);
+    if (!r.error && r.exists) {
+      std::ifstream in(r.HostPath(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      IniFile ini = ParseIni(text.str());
+      add(ini.Find(section));
+    }
+  }
+  return keys;
+}
+
+int InsertedDisk() { return State().insertedDisk; }
+
+void InsertDisk(int number) { State().insertedDisk = number < 0 ? 0 : number; }
+
+}  // namespace machine

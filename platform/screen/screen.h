@@ -1,0 +1,33 @@
+// The screen the program's windows appear on. The headless screen takes its
+// input from a script (docs/script.md) and writes a transcript of JSON lines:
+// message boxes, dialogs, snapshots, started programs and the exit code.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace screen {
+
+// --- In-process use (tests). Each call starts a fresh session: the window
+// system is emptied, the virtual clock starts at 0, the transcript is empty
+// and kept in memory only.
+void UseScript(const std::string& scriptText);  // throws ScriptError on a bad script
+// No script: boxes are printed on standard error, and the first wait for
+// input ends the task (exit code 3), as with an empty script.
+void UseNoScript();
+const std::vector<std::string>& TranscriptLines();
+// Records a snapshot of the window on top and returns its transcript line.
+std::string Snapshot();
+// Whether every step of the script has been used.
+bool ScriptFinished();
+
+// --- The host side (RunTask): the session from KORVEX_SCRIPT and
+// KORVEX_TRANSCRIPT. A script that cannot be read ends the task (exit 3).
+void StartFromEnvironment();
+void RecordExit(int code);
+void RecordProgramStart(const std::string& commandLineAnsi, const std::string& hostProgram);
+
+// The exit code of a task that waited for input the script did not have,
+// or whose script did not fit what the program showed.
+constexpr int kExitOutOfInput = 3;
+
+}  // namespace screen

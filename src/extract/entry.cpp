@@ -1,0 +1,234 @@
+// Entry extraction: the steps that turn one entry of the archive into a file
+// or a folder under the target folder, in the order the walker calls them.
+#include <cstring>
+
+#include "dos/link_check.h"
+#include "dosfs/dosfs.h"
+#include "extract/entry_name.h"
+#include "extract/extract.h"
+#include "extract/extract_messages.h"
+#include "inflate/inflate.h"
+#include "run/run.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int MSG_FILE_IN_USE = 11;
+constexpr int MSG_FILE_EXISTS = 15;
+constexpr int MSG_CANNOT_CREATE_OUTPUT = 27;
+constexpr int MSG_UNSUPPORTED_METHOD = 28;
+constexpr int MSG_BAD_CRC = 29;
+constexpr int MSG_CANNOT_CREATE_FOLDER = 31;
+constexpr int MSG_BAD_DRIVE = 44;
+
+constexpr size_t WorkPathBytes = 518;
+constexpr size_t EntryPathLimit = PATH_FIELD - 1;  // characters that fit EntryPath
+constexpr WORD METHOD_STORED = 0;
+constexpr WORD METHOD_DEFLATED = 8;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Name bytes (ANSI) that a volume without long names cannot hold.
+bool IsReplacedInShortNames(BYTE c) {
+  return c <= 0x20 || c == 0x7F || (c < 0x80 && std::strchr("\"*+,;<=>?[]|", c) != nullptr);
+}
+
+// Joins TargetFolder and a name as the target path does: a '\' between them
+// unless the folder is empty or already ends in a separator.
+void JoinTargetFolder(char* work, const char* name) {
+  std::strcpy(work, Sfx.TargetFolder);
+  if (work[0] != '\0') AppendBackslash(work);
+  std::strcat(work, name);
+}
+
+// Paths below the target folder must not pass through a link of the host:
+// an existing link there could lead an entry anywhere. The target folder
+// itself is the user's choice and is not examined.
+size_t TargetFolderLength() { return std::strlen(Sfx.TargetFolder); }
+
+bool PrefixIsLinkBelowTarget(const char* prefix) {
+  return std::strlen(prefix) > TargetFolderLength() && DosPathIsHostLink(prefix);
+}
+
+bool PathCrossesLinkBelowTarget(const char* path) {
+  char prefix[WorkPathBytes];
+  size_t length = std::strlen(path);
+  if (length >= sizeof prefix) return false;
+  for (size_t i = TargetFolderLength() + 1; i <= length; ++i) {
+    if (i < length && !IsSeparator(path[i])) continue;
+    std::memcpy(prefix, path, i);
+    prefix[i] = '\0';
+    if (PrefixIsLinkBelowTarget(prefix)) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void FailCannotCreateFolder(const char* oemPrefix) {
+  char ansi[WorkPathBytes];
+  OemToAnsi(oemPrefix, ansi);
+  FailWithFormattedMessage(MSG_CANNOT_CREATE_FOLDER, static_cast<LPCSTR>(ansi));
+}
+
+[[noreturn]] void FailCannotCreateOutput(const char* ansiPath) {
+  FailWithFormattedMessage(MSG_CANNOT_CREATE_OUTPUT, ansiPath);
+}
+
+}  // namespace
+
+void SanitizeEntryName() {
+  if (!VolumeHasLongNames()) {
+    OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
+    for (char* p = Sfx.EntryPathAnsi; *p; ++p) {
+      if (*p == '/')
+        *p = '\\';
+      else if (IsReplacedInShortNames(static_cast<BYTE>(*p)))
+        *p = '_';
+    }
+    AnsiToOem(Sfx.EntryPathAnsi, Sfx.EntryPath);
+  }
+  // With or without long names a stored name must not reach outside the
+  // target folder: "../x", "a/../../x", "\x", "C:x" and the like are confined.
+  ConfineEntryName(Sfx.EntryPath);
+}
+
+int BuildTargetPath() {
+  const char* name = Sfx.EntryPath;
+  if (Sfx.TargetFolder[0] != '\0') {
+    char work[WorkPathBytes];
+    if (IsSeparator(name[0])) ++name;
+    JoinTargetFolder(work, name);
+    if (std::strlen(work) > EntryPathLimit) {
+      // The path cannot be held, so the file cannot be created under it.
+      char ansi[WorkPathBytes];
+      OemToAnsi(work, ansi);
+      FailCannotCreateOutput(ansi);
+    }
+    std::strcpy(Sfx.EntryPath, work);
+  }
+  for (char* p = Sfx.EntryPath; *p; ++p)
+    if (*p == '/') *p = '\\';
+  return 1;
+}
+
+int CheckFileInUse(LPSTR path) {
+  char moduleFile[260] = "";
+  HMODULE module = GetModuleHandle(path);
+  if (module) GetModuleFileName(module, moduleFile, sizeof moduleFile);
+  if (lstrcmpi(moduleFile, path) != 0) return 0;
+
+  OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
+  FormatMessageText(MSG_FILE_IN_USE, static_cast<LPCSTR>(Sfx.EntryPathAnsi));
+  if (MessageBox(Sfx.MainWindow, Sfx.MessageBuffer, ProductTitle, MB_OKCANCEL) == IDOK) return 1;
+  Abort(ABORT_CANCELLED);
+}
+
+int CreateFolders() {
+  char work[WorkPathBytes];
+  size_t nameLength = std::strlen(Sfx.EntryPath);
+  bool folderEntry = nameLength > 0 && IsSeparator(Sfx.EntryPath[nameLength - 1]);
+  if (folderEntry)
+    JoinTargetFolder(work, Sfx.EntryPath);
+  else
+    std::strcpy(work, Sfx.EntryPath);
+
+  if (work[0] != '\0' && work[1] == ':' && !DriveExists(work)) {
+    work[2] = '\0';
+    FailWithFormattedMessage(MSG_BAD_DRIVE, static_cast<LPCSTR>(work));
+  }
+
+  size_t position = IsSeparator(work[0]) ? 1 : 0;
+  size_t end = 0;  // just behind the last separator
+  for (size_t i = 0; work[i]; ++i)
+    if (IsSeparator(work[i])) end = i + 1;
+
+  while (position < end) {
+    size_t separator = position;
+    while (!IsSeparator(work[separator])) ++separator;
+    work[separator] = '\0';
+    if (PrefixIsLinkBelowTarget(work)) FailCannotCreateFolder(work);
+    if (FindEntry(work) != 0) {
+      bool bareDrive = work[1] == ':' && separator == 2;
+      if (!bareDrive && MakeDirectory(work) != 0) FailCannotCreateFolder(work);
+    }
+    work[separator] = '\\';
+    position = separator + 1;
+  }
+  return 1;
+}
+
+int ConfirmOverwrite() {
+  if (Sfx.OverwriteWithoutAsking) return 1;
+  if (FindEntry(Sfx.EntryPath) != 0) return 1;
+  if (Sfx.MeterShown) {
+    // The question stops the run for a while: show how far it has come.
+    SendDlgItemMessage(Sfx.MainWindow, ID_METER, MTR_SETPOS, MeterPercentage(), 0);
+    InvalidateRect(GetDlgItem(Sfx.MainWindow, ID_METER), nullptr, FALSE);
+    UpdateWindow(Sfx.MainWindow);
+  }
+  OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
+  FormatMessageText(MSG_FILE_EXISTS, static_cast<LPCSTR>(Sfx.EntryPathAnsi));
+  switch (MessageBox(Sfx.MainWindow, Sfx.MessageBuffer, ProductTitle, MB_YESNOCANCEL)) {
+    case IDYES:
+      return 1;
+    case IDNO:
+      return 0;
+    default:
+      Abort(ABORT_CANCELLED);
+  }
+}
+
+void CreateOutputFile() {
+  OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
+  if (PathCrossesLinkBelowTarget(Sfx.EntryPath)) FailCannotCreateOutput(Sfx.EntryPathAnsi);
+  FileHandle handle = FileOpen(Sfx.EntryPathAnsi, OPEN_CREATE_OUTPUT, 0x180);
+  if (handle == -1) FailCannotCreateOutput(Sfx.EntryPathAnsi);
+  Sfx.OutputHandle = handle;
+}
+
+void ExtractEntryData() {
+  Sfx.InputCount = 0;
+  Sfx.OutputCount = 0;
+  Sfx.OutputCursor = Sfx.OutputBuffer;
+  Sfx.RunningCrc = 0xFFFFFFFF;
+  CreateOutputFile();
+
+  if (Sfx.CurrentHeader.CompressedSize != 0) {
+    switch (Sfx.CurrentHeader.Method) {
+      case METHOD_STORED: {
+        ShowCurrentFile();
+        WORD byte;
+        while (NextInputByte(byte)) {
+          *Sfx.OutputCursor++ = static_cast<BYTE>(byte);
+          if (++Sfx.OutputCount == IO_BLOCK) FlushOutput();
+        }
+        break;
+      }
+      case METHOD_DEFLATED:
+        ShowCurrentFile();
+        // Damaged data shows as a CRC mismatch below.
+        Inflate();
+        break;
+      default:
+        FailWithMessage(GetMessageText(MSG_UNSUPPORTED_METHOD));
+    }
+  }
+
+  Sfx.FilesExtracted++;
+  FlushRest();
+  SetOutputFileTime();
+  FileClose(Sfx.OutputHandle);
+  Sfx.OutputHandle = 0;
+
+  DWORD crc = ~Sfx.RunningCrc;
+  DWORD stored = Sfx.CurrentHeader.Crc32;
+  if (crc != stored) FailWithFormattedMessage(MSG_BAD_CRC, static_cast<LPCSTR>(Sfx.EntryPathAnsi), crc, stored);
+}
+
+void SetOutputFileTime() {
+  DosRegisters regs;
+  regs.ax = 0x5701;
+  regs.bx = static_cast<WORD>(Sfx.OutputHandle);
+  regs.cx = Sfx.CurrentHeader.ModTime;
+  regs.dx = Sfx.CurrentHeader.ModDate;
+  DOS3Call(regs);
+}

@@ -1,0 +1,200 @@
+// The extraction run and the archive walker: reads the appended archive front
+// to back through its local headers and hands each entry to entry extraction.
+// The central directory is only skipped.
+#include <cstdio>
+#include <cstring>
+
+#include "dosfs/dosfs.h"
+#include "extract/archive_io.h"
+#include "extract/extract.h"
+#include "extract/extract_messages.h"
+#include "extract/streamed_sizes.h"
+#include "run/run.h"
+
+namespace {
+
+constexpr BYTE SIG_LOCAL[4] = {'P', 'K', 3, 4};
+constexpr BYTE SIG_CENTRAL[4] = {'P', 'K', 1, 2};
+constexpr BYTE SIG_END[4] = {'P', 'K', 5, 6};
+constexpr BYTE SIG_SPLIT[4] = {'P', 'K', 7, 8};
+constexpr BYTE SIG_SPLIT_SINGLE[4] = {'P', 'K', '0', '0'};
+
+constexpr WORD MaxNameLength = 200;
+constexpr int CentralHeaderBytes = 42;
+constexpr int EndRecordBytes = 18;
+constexpr int DescriptorBytes = 16;
+
+constexpr int MSG_BAD_HEADER = 30;
+constexpr int MSG_READ_ERROR = 35;
+constexpr int MSG_SEEK_ERROR = 36;
+constexpr int MSG_NAME_TOO_LONG = 49;
+constexpr int MSG_NO_PASSWORD = 5;
+constexpr int MSG_WRONG_PASSWORD = 6;
+
+bool SignatureIs(const BYTE* read, const BYTE* expected) { return std::memcmp(read, expected, 4) == 0; }
+
+WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+// A read that came back short on a spanned set: the part on this disk has
+// ended, so ask for the next disk and read again from the start of its part.
+bool ReadAcrossDisk(void* buffer, WORD count) {
+  if (ReadArchive(buffer, count)) return true;
+  if (!Sfx.Spanning) return false;
+  RequestDisk(static_cast<WORD>(Sfx.CurrentDisk + 1), Sfx.SpanFileIsExe);
+  return ReadArchive(buffer, count);
+}
+
+void CheckNameLength(WORD length) {
+  if (length > MaxNameLength) FailWithMessage(GetMessageText(MSG_NAME_TOO_LONG));
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The steps that turn a file entry into a file; 0 from a step skips the entry.
+void ProcessFileEntry() {
+  SanitizeEntryName();
+  bool extract = BuildTargetPath() && !CheckFileInUse(Sfx.EntryPath) && CreateFolders() && ConfirmOverwrite();
+  if (!extract) {
+    // A skipped entry's password is never tested: its header goes with its data.
+    SkipArchiveBytes(Sfx.CurrentHeader.CompressedSize);
+    return;
+  }
+  if (Sfx.EntryEncrypted && !CheckPassword())
+    FailWithMessage(GetMessageText(Sfx.Password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
+  ExtractEntryData();
+}
+
+void ProcessFolderEntry() {
+  SanitizeEntryName();
+  CreateFolders();
+  if (Sfx.CurrentHeader.UncompressedSize == 0 && Sfx.CurrentHeader.CompressedSize != 0)
+    SkipArchiveBytes(Sfx.CurrentHeader.CompressedSize);
+}
+
+}  // namespace
+
+bool ReadArchive(void* buffer, WORD count) { return FileRead(Sfx.ArchiveHandle, buffer, count) == count; }
+
+void SkipArchiveBytes(DWORD count) {
+  // A relative seek takes a signed offset: sizes beyond its range go in two steps.
+  constexpr DWORD MaxStep = 0x7FFFFFFF;
+  while (count > MaxStep) {
+    FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(MaxStep), 1);
+    count -= MaxStep;
+  }
+  if (count) FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(count), 1);
+}
+
+int RunExtraction() {
+  Sfx.ExtractionRunning = 1;
+  WORD outerRunDepth = Sfx.RunDepth;
+  Sfx.RunDepth = 1;
+  int code = 0;
+  ForgetCentralDirectory();
+  try {
+    SetCursor(Sfx.WaitCursor);
+    bool walkFromStart = false;
+    if (Sfx.Spanning) {
+      RequestDisk(1, Sfx.SpanFileIsExe);
+      // Separate ".ZIP" parts hold nothing but the archive.
+      walkFromStart = !Sfx.SpanFileIsExe;
+    }
+    if (!walkFromStart) {
+      DWORD zipStart = Config().ZipStart;
+      if (FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(zipStart), 0) != zipStart)
+        FailWithMessage(GetMessageText(MSG_SEEK_ERROR));
+    }
+    WalkArchive();
+  } catch (const AbortSignal& signal) {
+    code = signal.code;
+  }
+  // Whatever the walk left half done must not leak into the next decoding or
+  // into the catch point that is in force again from here on.
+  Sfx.RunDepth = outerRunDepth;
+  if (code != 0 && Sfx.OutputHandle != 0) {
+    FileClose(Sfx.OutputHandle);
+    Sfx.OutputHandle = 0;
+  }
+  Sfx.InputCount = 0;
+  Sfx.OutputCount = 0;
+  Sfx.OutputCursor = nullptr;
+  Sfx.InputCursor = nullptr;
+  SetCursor(Sfx.ArrowCursor);
+  Sfx.ExtractionRunning = 0;
+  return code;
+}
+
+void WalkArchive() {
+  for (;;) {
+    BYTE signature[4];
+    if (!ReadArchive(signature, 4)) {
+      if (!Sfx.Spanning) ReportReadError(12);
+      RequestDisk(static_cast<WORD>(Sfx.CurrentDisk + 1), Sfx.SpanFileIsExe);
+      if (!ReadArchive(signature, 4)) ReportReadError(11);
+    }
+    if (SignatureIs(signature, SIG_LOCAL)) {
+      ProcessEntry();
+    } else if (SignatureIs(signature, SIG_SPLIT)) {
+      if (!Sfx.Spanning) FailWithMessage(GetMessageText(MSG_BAD_HEADER));
+    } else if (SignatureIs(signature, SIG_CENTRAL)) {
+      // A spanned set ends at its central directory: its disks are never asked for.
+      if (Sfx.Spanning) return;
+      SkipCentralHeader();
+    } else if (SignatureIs(signature, SIG_END)) {
+      ReadEndRecord();
+      return;
+    } else if (!SignatureIs(signature, SIG_SPLIT_SINGLE)) {
+      FailWithMessage(GetMessageText(MSG_BAD_HEADER));
+    }
+  }
+}
+
+void ProcessEntry() {
+  LocalHeader& header = Sfx.CurrentHeader;
+  if (!ReadAcrossDisk(&header, sizeof header)) ReportReadError(Sfx.Spanning ? 3 : 4);
+  Sfx.EntryEncrypted = header.Flags & 0x0001;
+  Sfx.EntryHasDescriptor = (header.Flags & 0x0008) ? 1 : 0;
+  CheckNameLength(header.NameLength);
+  ReadEntryName(header.NameLength, Sfx.EntryPath);
+  if (LocalHeaderLacksSizes()) {
+    DWORD behindName = FileSeek(Sfx.ArchiveHandle, 0, 1);
+    TakeSizesFromCentralDirectory(behindName - 4 - sizeof header - header.NameLength);
+  }
+  SkipArchiveBytes(header.ExtraLength);
+
+  if (header.NameLength > 0 && IsSeparator(Sfx.EntryPath[header.NameLength - 1]))
+    ProcessFolderEntry();
+  else
+    ProcessFileEntry();
+
+  // The descriptor's values are not needed: the local header's CRC is checked.
+  if (Sfx.EntryHasDescriptor) SkipArchiveBytes(DescriptorBytes);
+}
+
+void SkipCentralHeader() {
+  BYTE header[CentralHeaderBytes];
+  if (!ReadArchive(header, sizeof header)) ReportReadError(6);
+  WORD nameLength = ReadWord(header + 24);
+  CheckNameLength(nameLength);
+  ReadEntryName(nameLength, Sfx.EntryPath);
+  SkipArchiveBytes(ReadWord(header + 26));
+  SkipArchiveBytes(ReadWord(header + 28));
+}
+
+void ReadEndRecord() {
+  BYTE record[EndRecordBytes];
+  if (!ReadArchive(record, sizeof record)) ReportReadError(7);
+  SkipArchiveBytes(ReadWord(record + 16));
+}
+
+void ReadEntryName(WORD length, char* buffer) {
+  if (!ReadArchive(buffer, length)) ReportReadError(1);
+  buffer[length] = '\0';
+}
+
+void ReportReadError(int code) {
+  FormatMessageText(MSG_READ_ERROR, static_cast<LPCSTR>(Sfx.ModulePath));
+  size_t used = std::strlen(Sfx.MessageBuffer);
+  wsprintfBounded(Sfx.MessageBuffer + used, MessageBufferBytes - used, " <%d>", code);
+  FailWithMessage(Sfx.MessageBuffer);
+}

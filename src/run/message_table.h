@@ -1,0 +1,11 @@
+// The decoding step behind DecodeMessageTable, open to tests so that they can
+// feed it streams other than the stored one.
+#pragma once
+#include "sfx_state.h"
+
+// The usable bytes of the decoded table; the two bytes behind them are guards.
+constexpr UINT MessageTableUsable = 6394;
+
+// Decodes stream (size bytes of raw deflate) into a fresh MessageTable as
+// DecodeMessageTable does; returns only on success.
+void DecodeMessageStream(const BYTE* stream, UINT size);

@@ -1,0 +1,158 @@
+#include <unistd.h>
+
+#include "dos_fixture.h"
+#include "kernel/kernel.h"
+#include "machine/drives.h"
+
+using namespace dostest;
+
+TEST(MachineProfile, WindowsVersionsAndFlags) {
+  struct Case {
+    const char* windows;
+    WORD version;
+    bool nt, longNames;
+  } cases[] = {{"3.1", 0x0A03, false, false}, {"95", 0x5F03, false, true}, {"nt", 0x0A03, true, true}};
+  for (const auto& c : cases) {
+    machine::Load(std::string("[machine]\nwindows = ") + c.windows + "\n");
+    EXPECT_EQ(LOWORD(GetVersion()), c.version) << c.windows;
+    EXPECT_EQ((GetWinFlags() & WF_WINNT) != 0, c.nt) << c.windows;
+    EXPECT_EQ(machine::OffersLongNames(), c.longNames) << c.windows;
+  }
+  machine::Load("[machine]\nwindows = 3.1\nlong_names = yes\n");
+  EXPECT_TRUE(machine::OffersLongNames());
+}
+
+TEST(MachineProfile, DefaultsFitALinuxUser) {
+  machine::Load("");
+  EXPECT_EQ(LOWORD(GetVersion()), 0x5F03);
+  EXPECT_TRUE(machine::OffersLongNames());
+  EXPECT_EQ(GetDriveType(2), DRIVE_FIXED);
+  EXPECT_EQ(GetDriveType(3), 0u);
+  EXPECT_EQ(machine::DosToHostPath("C:\\tmp\\x"), "/tmp/x");
+  EXPECT_EQ(machine::DosToHostPath("/tmp/x"), "/tmp/x");
+  EXPECT_EQ(machine::HostToDosPath("/tmp"), "C:\\tmp");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(machine::DosToHostPath("x.txt"), std::string(cwd) + "/x.txt");
+  EXPECT_EQ(machine::ScreenWidth(), 640);
+  EXPECT_EQ(machine::ScreenDpi(), 96);
+  std::string env(GetDOSEnvironment(), machine::EnvironmentBlock().size());
+  EXPECT_NE(env.find("TMP=C:\\"), std::string::npos);
+  EXPECT_NE(env.find("TEMP=C:\\"), std::string::npos);
+}
+
+TEST(MachineProfile, DefaultWindowsFolderIsUnderTheUsersDataFolder) {
+  TempFolder data;
+  const char* old = getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+  machine::Load("");
+  char buffer[250];
+  UINT n = GetWindowsDirectory(buffer, sizeof buffer);
+  EXPECT_EQ(n, strlen(buffer));
+  EXPECT_EQ(machine::DosToHostPath(buffer), data / "korvex/windows");
+  EXPECT_TRUE(data.Exists("korvex/windows"));
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(MachineProfile, EnvironmentWindowsFolderAndWinIni) {
+  TempFolder c;
+  c.Write("WINDOWS/WIN.INI", "[Erweiterungen]\nzip=C:\\TOOLS\\PACK.EXE ^.zip\ntxt=notepad.exe ^.txt\n");
+  machine::Load(Profile(Windows::Win31, c.path,
+                        "[machine]\nwindows_folder = C:\\WINDOWS\n[environment]\nTMP = C:\\TEMP\nPATH = C:\\DOS\n"
+                        "[win.ini:Erweiterungen]\ntxt = C:\\EDIT.EXE ^.txt\n"));
+  std::string env(GetDOSEnvironment(), machine::EnvironmentBlock().size());
+  EXPECT_EQ(env, std::string("TMP=C:\\TEMP\0PATH=C:\\DOS\0\0", 25));
+  char buffer[261];
+  EXPECT_EQ(GetProfileString("Erweiterungen", "zip", "", buffer, sizeof buffer), 23);
+  EXPECT_STREQ(buffer, "C:\\TOOLS\\PACK.EXE ^.zip");
+  EXPECT_EQ(GetProfileString("erweiterungen", "TXT", "", buffer, sizeof buffer), 17) << "the profile's entry wins";
+  EXPECT_EQ(GetProfileString("Erweiterungen", "arj", "", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(GetProfileString("Nope", "zip", "dflt", buffer, sizeof buffer), 4);
+  EXPECT_STREQ(buffer, "dflt");
+  EXPECT_EQ(GetProfileString("Erweiterungen", "zip", "", buffer, 6), 5) << "cut to the buffer";
+  EXPECT_STREQ(buffer, "C:\\TO");
+  char folder[250];
+  EXPECT_EQ(GetWindowsDirectory(folder, sizeof folder), 10u);
+  EXPECT_STREQ(folder, "C:\\WINDOWS");
+  EXPECT_EQ(GetWindowsDirectory(folder, 5), 11u) << "too small: the size it needs";
+}
+
+TEST(MachineDrives, CaseInsensitiveLookupAndShortAliases) {
+  TempFolder c;
+  c.Write("Long Folder Name/readme.txt", "x");
+  c.Write("Long Folder Name/Another Long File.text", "y");
+  c.Write("Long Folder Name/anothe~1.tex", "z");
+  machine::Load(Profile(Windows::Win95, c.path));
+  EXPECT_EQ(machine::DosToHostPath("C:\\LONG FOLDER NAME\\README.TXT"), c / "Long Folder Name/readme.txt");
+  auto r = machine::Resolve("C:\\LONGFO~1\\ANOTHE~2.TEX", machine::NameView::Short);
+  EXPECT_TRUE(r.exists);
+  EXPECT_EQ(r.HostPath(), c / "Long Folder Name/Another Long File.text") << "~1 is taken by a real name";
+  EXPECT_EQ(machine::DosPathOf(c / "Long Folder Name/Another Long File.text", machine::NameView::Short),
+            "C:\\LONGFO~1\\ANOTHE~2.TEX");
+  EXPECT_EQ(machine::DosPathOf(c / "Long Folder Name/readme.txt", machine::NameView::Long),
+            "C:\\Long Folder Name\\readme.txt");
+  EXPECT_FALSE(machine::Resolve("C:\\Long Folder Name\\README.TXT", machine::NameView::Short).exists)
+      << "classic functions see only 8.3 names";
+}
+
+TEST(MachineDrives, PathFormsResolve) {
+  TempFolder c;
+  c.Write("WORK/SUB/F.TXT", "x");
+  machine::Load(Profile(Windows::Win95, c.path, "[machine]\ncurrent = C:\\work\n[drive D]\npath = " + c.path + "/WORK\n"));
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {{"SUB\\F.TXT", c / "WORK/SUB/F.TXT"},  {"C:SUB/f.txt", c / "WORK/SUB/F.TXT"},
+               {"\\WORK\\SUB", c / "WORK/SUB"},       {"C:\\work\\.\\sub\\..\\SUB\\F.TXT", c / "WORK/SUB/F.TXT"},
+               {"D:\\SUB\\F.TXT", c / "WORK/SUB/F.TXT"}, {"d:sub", c / "WORK/SUB"}};
+  for (const auto& k : cases) EXPECT_EQ(machine::DosToHostPath(k.dos), k.host) << k.dos;
+  EXPECT_EQ(machine::Resolve("C:\\..", machine::NameView::Long).error, 3);
+  EXPECT_EQ(machine::Resolve("Q:\\X", machine::NameView::Long).error, 3);
+  EXPECT_EQ(machine::Resolve("C:\\NOPE\\X", machine::NameView::Long).error, 3);
+  EXPECT_EQ(machine::Resolve("C:\\" + std::string(260, 'a'), machine::NameView::Long).error, 3);
+}
+
+TEST(MachineDrives, OemNamesMapToUtf8HostNames) {
+  TempFolder c;
+  machine::Load(Profile(Windows::Win95, c.path));
+  EXPECT_EQ(machine::DosToHostPath("C:\\Gr\x81\xE1" "e.txt"), c / "Gr\xC3\xBC\xC3\x9F" "e.txt");
+  c.Write("\xE6\x97\xA5.txt", "");  // a name without an 850 form
+  auto dos = machine::HostToDosPath(c / "\xE6\x97\xA5.txt");
+  ASSERT_TRUE(dos);
+  EXPECT_EQ(*dos, "C:\\_.txt");
+  EXPECT_EQ(machine::DosToHostPath(*dos), c / "\xE6\x97\xA5.txt") << "the substitute name leads back";
+}
+
+TEST(MachineDrives, DiskSetInDriveA) {
+  TempFolder set;
+  set.Write("disk1/.label", "PKBACK# 001\n");
+  set.Write("disk1/PART.ZIP", "1");
+  set.Write("disk2/.label", "pkback# 002\n");
+  set.Write("disk2/PART.ZIP", "2");
+  set.Write("disk3/PART.ZIP", "3");
+  machine::Load("[drive A]\nset = " + set.path + "\n[drive C]\npath = " + set.path + "\n");
+  EXPECT_EQ(GetDriveType(0), DRIVE_REMOVABLE);
+  EXPECT_EQ(machine::InsertedDisk(), 1);
+  EXPECT_EQ(machine::VolumeLabel(0), "PKBACK# 001");
+  EXPECT_EQ(machine::DosToHostPath("A:\\PART.ZIP"), set / "disk1/PART.ZIP");
+  machine::InsertDisk(2);
+  EXPECT_EQ(machine::VolumeLabel(0), "PKBACK# 002");
+  EXPECT_EQ(machine::DosToHostPath("A:\\PART.ZIP"), set / "disk2/PART.ZIP");
+  machine::InsertDisk(3);
+  EXPECT_FALSE(machine::VolumeLabel(0)) << "a disk without a label file is unlabelled";
+  machine::InsertDisk(0);
+  EXPECT_EQ(machine::Resolve("A:\\PART.ZIP", machine::NameView::Long).error, 0x15);
+  EXPECT_EQ(GetDriveType(0), DRIVE_REMOVABLE);
+}
+
+TEST(MachineDrives, ListingFollowsChangesMadeByOthers) {
+  TempFolder c;
+  machine::Load(Profile(Windows::Win31, c.path));
+  EXPECT_FALSE(machine::Resolve("C:\\LATER.TXT", machine::NameView::Short).exists);
+  c.Write("later.txt", "");
+  EXPECT_TRUE(machine::Resolve("C:\\LATER.TXT", machine::NameView::Short).exists);
+  c.Write("Mixed.Txt", "");
+  EXPECT_TRUE(machine::Resolve("C:\\MIXED.TXT", machine::NameView::Short).exists);
+}

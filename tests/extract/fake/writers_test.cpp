@@ -1,0 +1,131 @@
+// Archives from common writers extract to exactly what unzip makes of them:
+// the same files and folders, contents and modification times.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "dosfs/dosfs.h"
+#include "extract/extract.h"
+#include "fake/fake_platform.h"
+#include "run/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Writer {
+  const char* name;
+  const char* command;  // run in the source folder; writes ../a.zip
+  const char* password;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Relative path -> contents and modification time ("/" for folders).
+std::map<std::string, std::pair<std::string, long>> Tree(const fs::path& root) {
+  std::map<std::string, std::pair<std::string, long>> tree;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(item.path(), root).string();
+    if (item.is_directory()) {
+      tree[relative] = {"/", 0};
+    } else {
+      struct stat info;
+      stat(item.path().c_str(), &info);
+      tree[relative] = {Slurp(item.path()), static_cast<long>(info.st_mtime)};
+    }
+  }
+  return tree;
+}
+
+class Writers : public ::testing::TestWithParam<Writer> {
+ protected:
+  void SetUp() override {
+    ResetSfxState();
+    fake::Reset();
+    dir_ = fs::temp_directory_path() / ("kx_writers_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    MakeSourceTree(dir_ / "src");
+    Sfx.MessageBuffer = messageBuffer_;
+    Sfx.InputBuffer = input_;
+    Sfx.OutputBuffer = output_;
+    SfxConfigRecord.ZipStart = 0;
+    SfxConfigRecord.EndRecordOffset = 0;
+  }
+  void TearDown() override {
+    if (Sfx.ArchiveHandle > 0) FileClose(Sfx.ArchiveHandle);
+    fs::remove_all(dir_);
+  }
+
+  // Nested folders, an empty one, empty and large files; times on even
+  // seconds, which is what a DOS time stamp can hold.
+  static void MakeSourceTree(const fs::path& src) {
+    fs::create_directories(src / "docs/tief/tiefer");
+    fs::create_directories(src / "leer");
+    std::string big;
+    for (unsigned i = 0; i < 300000; ++i) big += static_cast<char>((i * 7919u) % 251);
+    std::ofstream(src / "big.bin", std::ios::binary) << big;
+    std::ofstream(src / "docs/readme.txt") << "Lies mich.\n";
+    std::ofstream(src / "docs/tief/tiefer/text.txt") << std::string(5000, 'w') << "ende";
+    std::ofstream(src / "docs/null.dat");
+    std::string touch = "cd '" + src.string() + "' && find . -type f -exec touch -d '2021-06-15 10:20:30' {} +";
+    ASSERT_EQ(std::system(touch.c_str()), 0);
+  }
+
+  fs::path dir_;
+  char messageBuffer_[500] = {};
+  BYTE input_[IO_BUFFER_BYTES] = {};
+  BYTE output_[IO_BUFFER_BYTES] = {};
+};
+
+TEST_P(Writers, ExtractLikeUnzip) {
+  const Writer& writer = GetParam();
+  std::string make = "cd '" + (dir_ / "src").string() + "' && (" + writer.command + ") >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  std::string unzip = "unzip -q " + std::string(writer.password ? std::string("-P ") + writer.password : "") +
+                      " '" + (dir_ / "a.zip").string() + "' -d '" + (dir_ / "expected").string() + "'";
+  ASSERT_EQ(std::system(unzip.c_str()), 0);
+
+  fs::create_directories(dir_ / "out");
+  std::strcpy(Sfx.TargetFolder, (dir_ / "out").c_str());
+  std::strcpy(Sfx.ModulePath, (dir_ / "a.zip").c_str());
+  Sfx.ArchiveHandle = FileOpen(Sfx.ModulePath, OPEN_READ);
+  Sfx.Password = const_cast<LPSTR>(writer.password);
+  ASSERT_EQ(RunExtraction(), 0) << (fake::State().boxes.empty() ? "" : fake::State().boxes.back().text);
+  EXPECT_TRUE(fake::State().boxes.empty());
+
+  auto expected = Tree(dir_ / "expected");
+  auto extracted = Tree(dir_ / "out");
+  ASSERT_EQ(expected.size(), extracted.size());
+  for (const auto& [path, item] : expected) {
+    ASSERT_TRUE(extracted.count(path)) << path;
+    EXPECT_EQ(extracted[path].first, item.first) << path;
+    if (item.first != "/") {
+      EXPECT_EQ(extracted[path].second, item.second) << path;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, Writers,
+    ::testing::Values(Writer{"zip", "zip -q -r -X ../a.zip .", nullptr},
+                      Writer{"zip_stored", "zip -q -r -0 ../a.zip .", nullptr},
+                      Writer{"zip_encrypted", "zip -q -r -P Geheim ../a.zip .", "Geheim"},
+                      Writer{"sevenzip", "7z a -tzip -bd ../a.zip .", nullptr},
+                      Writer{"sevenzip_encrypted", "7z a -tzip -pGeheim -bd ../a.zip .", "Geheim"},
+                      Writer{"bsdtar", "bsdtar --format zip -cf ../a.zip .", nullptr},
+                      Writer{"bsdtar_streamed", "bsdtar --format zip -cf - . | cat > ../a.zip", nullptr},
+                      Writer{"python", "python3 -c \"import zipfile,os\nwith zipfile.ZipFile('../a.zip','w',zipfile.ZIP_DEFLATED) as z:\n for r,d,f in sorted(os.walk('.')):\n  for n in sorted(d+f): z.write(os.path.join(r,n))\"", nullptr},
+                      Writer{"python_streamed", "python3 -c \"import zipfile,os,sys\nwith zipfile.ZipFile(sys.stdout.buffer,'w',zipfile.ZIP_DEFLATED) as z:\n for r,d,f in sorted(os.walk('.')):\n  for n in sorted(f):\n   p=os.path.join(r,n)\n   with open(p,'rb') as i, z.open(zipfile.ZipInfo.from_file(p),'w') as o: o.write(i.read())\" | cat > ../a.zip", nullptr}),
+    [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "sfx_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "bytes.h"
+#include "codepages.h"
+
+namespace {
+
+const std::string Signature("KVX\x01sfx\x02", 8);
+constexpr size_t SelfCrcAt = 8;
+
+struct TailString {
+  const char* option;
+  size_t longest;
+  CodePage page;
+};
+// Folder (OEM), unused, prompt, title, info text (ANSI).
+const TailString TailStrings[5] = {{"--folder", 261, CodePage::Oem850},
+                                   {"", 99, CodePage::Oem850},
+                                   {"--prompt", 513, CodePage::Ansi1252},
+                                   {"--title", 64, CodePage::Ansi1252},
+                                   {"--info", 511, CodePage::Ansi1252}};
+
+std::string Encode(const std::string& utf8, const TailString& slot) {
+  auto text = FromUtf8(utf8, slot.page);
+  if (!text)
+    throw KxError(std::string(slot.option) + ": the text is not UTF-8 or has characters that code page " +
+                  (slot.page == CodePage::Oem850 ? "850" : "1252") + " lacks");
+  if (text->find('\0') != std::string::npos) throw KxError(std::string(slot.option) + ": the text holds a NUL");
+  if (text->size() > slot.longest)
+    throw KxError(std::string(slot.option) + ": the text has " + std::to_string(text->size()) +
+                  " characters; at most " + std::to_string(slot.longest) + " fit");
+  return *text;
+}
+
+}  // namespace
+
+size_t FindConfigRecord(const std::string& program, const std::string& what) {
+  size_t first = program.find(Signature);
+  if (first == std::string::npos)
+    throw KxError(what + " holds no configuration record (signature not found); is it the extractor program?");
+  if (program.find(Signature, first + 1) != std::string::npos)
+    throw KxError(what + " holds the configuration signature more than once; the record cannot be placed");
+  if (first + ConfigRecordBytes > program.size()) throw KxError(what + " ends inside its configuration record");
+  return first;
+}
+
+std::string BuildTail(const SfxOptions& o) {
+  const std::string* texts[5] = {&o.folder, nullptr, &o.prompt, &o.title, &o.info};
+  std::string tail;
+  for (int i = 0; i < 5; ++i) {
+    if (texts[i]) tail += Encode(*texts[i], TailStrings[i]);
+    tail += '\0';
+  }
+  if (tail.size() > TailLimit)
+    throw KxError("the settings tail would take " + std::to_string(tail.size()) + " bytes; at most " +
+                  std::to_string(TailLimit) + " fit (shorten --folder, --prompt, --title or --info)");
+  return tail;
+}
+
+void SetOptionFlags(const SfxOptions& o, bool encrypted, ConfigFields& f) {
+  f.flags = (o.ctl3d ? 0x01 : 0) | (o.overwrite ? 0x02 : 0) | (o.lfnWarning ? 0x08 : 0) | (o.titleGiven ? 0x10 : 0);
+  f.flags2 = (o.encrypted || encrypted ? 0x01 : 0) | (o.autoRun ? 0x02 : 0);
+  f.flags3 = o.windowTitle ? 0x0004 : 0;
+  if (o.promptStyle == PromptStyle::YesNo) f.flags3 |= 0x0008;
+  if (o.promptStyle == PromptStyle::OkCancel) f.flags3 |= 0x0018;
+  f.complete = o.complete ? 1 : 0;
+}
+
+void WriteConfig(std::string& prefix, size_t at, ConfigFields f, bool selfCrc) {
+  Put32(prefix, at + SelfCrcAt, 0);
+  Put32(prefix, at + 12, f.zipStart);
+  Put32(prefix, at + 16, f.tailStart);
+  Put32(prefix, at + 20, f.endRecordOffset);
+  Put32(prefix, at + 24, f.totalSize);
+  prefix[at + 28] = static_cast<char>(f.flags);
+  prefix[at + 29] = static_cast<char>(f.flags2);
+  Put16(prefix, at + 30, f.flags3);
+  Put16(prefix, at + 42, f.complete);
+  Put16(prefix, at + 44, 7);
+  // Last, over everything else in its final state.
+  if (selfCrc) Put32(prefix, at + SelfCrcAt, PrefixCrc(prefix, at));
+}
+
+ConfigFields ReadConfig(const std::string& file, size_t at) {
+  ConfigFields f;
+  f.selfCrc = Get32(file, at + 8);
+  f.zipStart = Get32(file, at + 12);
+  f.tailStart = Get32(file, at + 16);
+  f.endRecordOffset = Get32(file, at + 20);
+  f.totalSize = Get32(file, at + 24);
+  f.flags = static_cast<uint8_t>(file[at + 28]);
+  f.flags2 = static_cast<uint8_t>(file[at + 29]);
+  f.flags3 = Get16(file, at + 30);
+  f.complete = Get16(file, at + 42);
+  return f;
+}
+
+uint32_t PrefixCrc(const std::string& prefix, size_t recordAt) {
+  std::string copy = prefix;
+  Put32(copy, recordAt + SelfCrcAt, 0);
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(copy.data()), copy.size()));
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes, bool executable) {
+  std::string temp = path + ".kxmake-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) throw KxError("cannot create a file beside " + path + ": " + std::strerror(errno));
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  int error = ok ? 0 : errno;
+  if (ok && fchmod(fd, executable ? 0755 : 0644) != 0) ok = false, error = errno;
+  if (close(fd) != 0 && ok) ok = false, error = errno;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
+  if (!ok) {
+    unlink(temp.c_str());
+    throw KxError("cannot write " + path + ": " + std::strerror(error));
+  }
+}
+
+std::string ReadWholeFile(const std::string& path, const std::string& what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw KxError("cannot open " + what + " " + path + ": " + std::strerror(errno));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw KxError("cannot read " + what + " " + path);
+  return bytes;
+}
+
+std::string DescribeFinishedFile(const std::string& file) {
+  size_t first = file.find(Signature);
+  if (first == std::string::npos || first + ConfigRecordBytes > file.size())
+    throw KxError("no configuration record found: not a finished self-extracting file");
+  ConfigFields f = ReadConfig(file, first);
+  std::ostringstream out;
+  auto hex = [](uint32_t v, int width) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*x", width, v);
+    return std::string(b);
+  };
+  out << "record at        " << first << "\n";
+  out << "SelfCrc          " << hex(f.selfCrc, 8);
+  if (f.selfCrc == 0)
+    out << " (not checked)\n";
+  else if (f.zipStart > file.size())
+    out << " (ZipStart lies beyond the file)\n";
+  else
+    out << (PrefixCrc(file.substr(0, f.zipStart), first) == f.selfCrc ? " (matches)\n" : " (DOES NOT MATCH)\n");
+  out << "ZipStart         " << f.zipStart << "\n";
+  out << "TailStart        " << f.tailStart << (f.tailStart ? "" : " (no tail)") << "\n";
+  out << "EndRecordOffset  " << f.endRecordOffset;
+  if (f.endRecordOffset == 0)
+    out << " (not checked)";
+  else if (f.endRecordOffset + 4 <= file.size() && Get32(file, f.endRecordOffset) == 0x06054B50)
+    out << " (end record found)";
+  else if (!(f.flags2 & 0x10))
+    out << " (NO END RECORD THERE)";
+  out << "\n";
+  out << "TotalSize        " << f.totalSize << "\n";
+  out << "Flags            " << hex(f.flags, 2) << (f.flags & 0x01 ? " ctl3d" : "") << (f.flags & 0x02 ? " overwrite" : "")
+      << (f.flags & 0x08 ? " lfn-warning" : "") << (f.flags & 0x10 ? " title" : "") << "\n";
+  out << "Flags2           " << hex(f.flags2, 2) << (f.flags2 & 0x01 ? " encrypted" : "")
+      << (f.flags2 & 0x02 ? " auto" : "") << (f.flags2 & 0x10 ? " spanning" : "")
+      << (f.flags2 & 0x80 ? " span-exe" : "") << "\n";
+  out << "Flags3           " << hex(f.flags3, 4) << (f.flags3 & 0x04 ? " window-title" : "");
+  if (f.flags3 & 0x08) out << ((f.flags3 & 0x10) ? " prompt-okcancel" : " prompt-yesno");
+  out << "\n";
+  out << "Complete         " << f.complete << (f.complete ? "" : " (incomplete)") << "\n";
+  if (f.tailStart) {
+    if (f.tailStart > f.zipStart || f.zipStart > file.size()) {
+      out << "tail             (out of range)\n";
+    } else {
+      std::string tail = file.substr(f.tailStart, f.zipStart - f.tailStart);
+      const char* names[5] = {"folder", "(unused)", "prompt", "title", "info"};
+      size_t at = 0;
+      for (int i = 0; i < 5; ++i) {
+        size_t nul = tail.find('\0', at);
+        std::string s = tail.substr(at, nul == std::string::npos ? std::string::npos : nul - at);
+        out << "tail " << names[i] << std::string(12 - std::strlen(names[i]), ' ') << "\""
+            << ToUtf8(s, TailStrings[i].page) << "\"\n";
+        if (nul == std::string::npos) {
+          out << "tail             (ends before its fifth string)\n";
+          break;
+        }
+        at = nul + 1;
+      }
+    }
+  }
+  return out.str();
+}
