@@ -220,6 +220,13 @@ std::string DefaultWindowsHostFolder() {
 
 MachineState& State() {
   static MachineState state;
+  // A host program that asks before loading a machine gets the one its
+  // environment names, not a PC without drives.
+  static bool loaded = false;
+  if (!loaded) {
+    loaded = true;
+    LoadFromEnvironment();
+  }
   return state;
 }
 
