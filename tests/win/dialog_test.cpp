@@ -209,6 +209,18 @@ TEST_F(DialogTest, EditLimitCutsTypedText) {
   EXPECT_EQ(fieldAtEnd, "abcd");
 }
 
+TEST_F(DialogTest, HandlesOfAnEarlierSessionStayInvalid) {
+  screen::UseScript("");
+  HWND old = user::CreateWindowRecord("#32770", "alt", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  screen::UseScript("");
+  EXPECT_FALSE(IsWindowEnabled(old));
+  HWND fresh = user::CreateWindowRecord("#32770", "neu", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(GetParent(old), nullptr);
+  char title[8];
+  EXPECT_EQ(GetWindowText(old, title, sizeof title), 0);
+}
+
 TEST_F(DialogTest, RunningOutOfInputNamesTheDialog) {
   try {
     Run("key Tab");
