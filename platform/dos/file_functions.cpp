@@ -107,7 +107,11 @@ void Function40(DosRegisters& r) {
     // A write of nothing sets the file's length to the current position.
     if (f->predefined) return Succeed(r, 0);
     off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(f->fd, pos) != 0) return Fail(r, errno == EINVAL ? kAccessDenied : ErrorFromErrno(errno));
+    struct stat st;
+    if (pos < 0 || ::fstat(f->fd, &st) != 0) return Fail(r, ErrorFromErrno(errno));
+    // Cutting a file to the length it has would still make some file systems
+    // flush it on close, so only a real change reaches the host.
+    if (st.st_size != pos && ::ftruncate(f->fd, pos) != 0) return Fail(r, errno == EINVAL ? kAccessDenied : ErrorFromErrno(errno));
     return Succeed(r, 0);
   }
   const BYTE* data = FarPointer(r.ds, r.dx);

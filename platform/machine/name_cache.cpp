@@ -1,6 +1,10 @@
 #include "machine/name_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <map>
@@ -17,6 +21,33 @@ std::map<std::string, std::string> hiddenNames;  // host folder -> hidden host n
 bool IsHostFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a folder's modification time changes with every change made after
+// it was last read, as on hosts with fine-grained timestamps on demand. Tried
+// once, in a scratch folder of the host's temporary folder.
+bool ProbeFolderTimes() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kxprobe.XXXXXX";
+  if (!mkdtemp(pattern.data())) return false;
+  bool everyChange = true;
+  for (int i = 0; i < 8 && everyChange; ++i) {
+    struct stat before, after;
+    std::string file = pattern + "/" + std::to_string(i);
+    stat(pattern.c_str(), &before);
+    int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+    stat(pattern.c_str(), &after);
+    everyChange = fd >= 0 && (before.st_mtim.tv_sec != after.st_mtim.tv_sec || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec);
+    unlink(file.c_str());
+  }
+  rmdir(pattern.c_str());
+  return everyChange;
+}
+
+bool FolderTimesCatchEveryChange() {
+  static const bool everyChange = ProbeFolderTimes();
+  return everyChange;
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -233,8 +264,10 @@ const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view 
     listing = Listing(hostFolder);
     return listing ? Lookup(*listing, oemName, view) : nullptr;
   }
-  // The folder looks unchanged, but a change in the same clock tick as our
-  // last look leaves its time alone: try the likely spellings on the host.
+  // The folder looks unchanged. Where the host's folder times are coarse, a
+  // change in the same clock tick as our last look leaves the time alone:
+  // there, try the likely spellings on the host.
+  if (FolderTimesCatchEveryChange()) return nullptr;
   std::string asGiven = codepage::OemToUtf8(oemName);
   std::string upper = codepage::OemToUtf8(codepage::OemUpper(oemName));
   std::string lower = asGiven;
@@ -242,6 +275,7 @@ const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view 
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
   for (const std::string* name : {&asGiven, &upper, &lower}) {
+    if ((name != &asGiven && *name == asGiven) || (name == &lower && lower == upper)) continue;
     if (listing->byHostName.count(*name) || !HostEntryExists(hostFolder + "/" + *name)) continue;
     NoteAdded(hostFolder, *name);
     listing = Listing(hostFolder);

@@ -56,13 +56,13 @@ void SetWindows(MachineState& m, const std::string& v) {
   }
 }
 
-// The host's temporary folder as the default TMP and TEMP give it, in DOS form.
-std::string HostTempValue(const char* name) {
+// The host's temporary folder as the default TMP and TEMP give it, in DOS
+// form; nullopt when no drive of the machine reaches it.
+std::optional<std::string> HostTempValue(const char* name) {
   const char* v = std::getenv(name);
   if (!v || !*v) v = std::getenv("TMPDIR");
   if (!v || !*v) v = "/tmp";
-  auto dos = HostToDosPath(v);
-  return dos ? *dos : codepage::Utf8ToOemLossy(v);
+  return HostToDosPath(v);
 }
 
 void AddEnvironment(std::string& block, const std::string& name, const std::string& value) {
@@ -174,6 +174,8 @@ void ApplyProfile(MachineState& m, const IniFile& ini, const std::string& base) 
       }
     }
   }
+  // A machine of its own drives keeps Windows where Windows is installed.
+  if (anyDrive && m.windowsFolder.empty()) m.windowsFolder = "C:\\WINDOWS";
   if (const IniSection* s = ini.Find("environment")) {
     m.environment.clear();
     for (const auto& [k, v] : s->entries) AddEnvironment(m.environment, ToOem(k), ToOem(v));
@@ -183,8 +185,9 @@ void ApplyProfile(MachineState& m, const IniFile& ini, const std::string& base) 
 void Finish(MachineState& m, bool environmentGiven) {
   if (!environmentGiven) {
     m.environment.clear();
-    AddEnvironment(m.environment, "TMP", HostTempValue("TMP"));
-    AddEnvironment(m.environment, "TEMP", HostTempValue("TEMP"));
+    for (const char* name : {"TMP", "TEMP"}) {
+      if (auto value = HostTempValue(name)) AddEnvironment(m.environment, name, *value);
+    }
   }
   m.environment += '\0';  // the empty string that ends the block
 }
@@ -217,6 +220,13 @@ std::string DefaultWindowsHostFolder() {
 
 MachineState& State() {
   static MachineState state;
+  // A host program that asks before loading a machine gets the one its
+  // environment names, not a PC without drives.
+  static bool loaded = false;
+  if (!loaded) {
+    loaded = true;
+    LoadFromEnvironment();
+  }
   return state;
 }
 

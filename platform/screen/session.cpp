@@ -338,6 +338,11 @@ void Idle(user::Window* modal) {
   Carry(step, modal);
 }
 
+void QueueNeverEmpties(user::Window* modal) {
+  EndForInput("the program's queue never runs dry; it never waits for input in " + Describe(modal), "busy_loop",
+              modal);
+}
+
 bool PollStep() {
   auto& session = State();
   if (session.next >= session.steps.size() || !session.steps[session.next].atPoll) return false;

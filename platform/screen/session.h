@@ -14,6 +14,8 @@ void Idle(user::Window* modal);
 // The program polls its queue and finds nothing: input held back for a poll
 // is carried out now. True when a step was carried out.
 bool PollStep();
+// The modal loop's queue has not run dry for a long time: the task ends.
+[[noreturn]] void QueueNeverEmpties(user::Window* modal);
 // Transcript records of the window system.
 void RecordBox(user::Window* box, std::optional<int> answer);  // no answer: the box was left unanswered
 void RecordDialog(bool opened, user::Window* dialog, const int* result);  // result null: abandoned

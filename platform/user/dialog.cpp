@@ -137,17 +137,23 @@ bool HandleDialogMessage(Window* dialog, const MSG& msg) {
 void RunModalLoop(Window* dialog) {
   HWND handle = dialog->handle;
   PushModal(dialog);
+  // A queue that never runs dry (a procedure posting to itself forever)
+  // would keep the loop from ever asking for input: that ends the task.
+  constexpr long kBusyLimit = 1000000;
+  long busy = 0;
   for (;;) {
     Window* window = Find(handle);
     if (!window || window->ended) break;
     MSG msg;
     if (NextMessage(&msg)) {
+      if (++busy > kBusyLimit) screen::QueueNeverEmpties(window);
       if (!HandleDialogMessage(window, msg)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
       }
       continue;
     }
+    busy = 0;
     screen::Idle(window);
   }
 }

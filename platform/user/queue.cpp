@@ -155,7 +155,12 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
       }
   }
-  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  // A window procedure that answers WM_PAINT without painting would get it
+  // again and again; its window counts as painted.
+  if (msg->message == WM_PAINT)
+    if (auto* window = user::Find(msg->hwnd)) window->needsPaint = false;
+  return result;
 }
 
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc) {

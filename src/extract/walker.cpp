@@ -51,9 +51,16 @@ void CheckNameLength(WORD length) {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The steps that turn a file entry into a file; 0 from a step skips the entry.
+// A file entry whose name keeps nothing once confined ("." or "a/.") names
+// no file: it is passed over like a skipped entry.
+bool NamesNoFile() {
+  size_t length = std::strlen(Sfx.EntryPath);
+  return length == 0 || IsSeparator(Sfx.EntryPath[length - 1]);
+}
+
 void ProcessFileEntry() {
   SanitizeEntryName();
-  bool extract = BuildTargetPath() && !CheckFileInUse(Sfx.EntryPath) && CreateFolders() && ConfirmOverwrite();
+  bool extract = !NamesNoFile() && BuildTargetPath() && !CheckFileInUse(Sfx.EntryPath) && CreateFolders() && ConfirmOverwrite();
   if (!extract) {
     // A skipped entry's password is never tested: its header goes with its data.
     SkipArchiveBytes(Sfx.CurrentHeader.CompressedSize);

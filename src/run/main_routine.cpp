@@ -5,6 +5,7 @@
 
 #include "dosfs/dosfs.h"
 #include "extract/extract.h"
+#include "inflate/inflate.h"
 #include "run/run.h"
 #include "ui/ui.h"
 
@@ -49,7 +50,7 @@ void FreeTextBlocks() {
 }
 
 // The three text blocks the whole run relies on. When memory is that short the
-// program cannot go on: it gives back what it got and ends.
+// program cannot go on: it gives back what it got, says so, and ends.
 bool AllocateTextBlocks() {
   Sfx.CustomTitle = AllocateTextBlock(CUSTOM_TITLE_BYTES);
   if (Sfx.CustomTitle) Sfx.InfoText = AllocateTextBlock(INFO_TEXT_BYTES);
@@ -133,7 +134,10 @@ WORD MainRoutine(HINSTANCE instance, HINSTANCE, LPSTR commandLine, WORD) {
   Sfx.Instance = instance;
   SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
   WORD versionWord = LOWORD(GetVersion());
-  if (!AllocateTextBlocks()) return 0;
+  if (!AllocateTextBlocks()) {
+    MessageBox(nullptr, OutOfMemoryText, ProductTitle, MB_ICONHAND);
+    return 0;
+  }
   GetModuleFileName(Sfx.Instance, Sfx.ModulePath, PATH_FIELD);
   LongPathName(Sfx.ModulePath, Sfx.ModulePath);
   OemToAnsi(Sfx.ModulePath, Sfx.ModulePath);

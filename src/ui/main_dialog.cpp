@@ -81,7 +81,11 @@ void PrepareMeter(HWND dialog) {
   SendMessage(meter, MTR_SETPOS, 0, 0);
   SendMessage(meter, MTR_SETRANGE, 100, 0);
   Sfx.MeterTimer = 0;
-  if (HIWORD(Config().EndRecordOffset) < METER_AT_ONCE_OFFSET_HIGH && !Sfx.Spanning) {
+  // The size is measured from the start of the archive: the program in front
+  // of it is far larger than the 512 KB that call for the meter at once.
+  const SfxConfig& config = Config();
+  DWORD endInArchive = config.EndRecordOffset > config.ZipStart ? config.EndRecordOffset - config.ZipStart : 0;
+  if (HIWORD(endInArchive) < METER_AT_ONCE_OFFSET_HIGH && !Sfx.Spanning) {
     Sfx.MeterTimer = SetTimer(dialog, METER_TIMER_ID, METER_DELAY_MS, nullptr);
   }
   if (Sfx.MeterTimer == 0) {

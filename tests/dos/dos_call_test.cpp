@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "dos_fixture.h"
+#include "kernel/task_control.h"
 
 using namespace dostest;
 
@@ -344,4 +345,15 @@ TEST(DosDefaultMachine, HostFormsAndDosFormsReachTheSameFile) {
     Io(0x3E00, r.ax);
   }
   dos::ResetDos();
+}
+
+TEST(DosEndOfTask, Function4CEndsTheTaskWithItsCode) {
+  machine::Load("");
+  auto entry = []() -> int {
+    DosRegisters r;
+    r.ax = 0x4C05;
+    DOS3Call(r);
+    return 0;  // never reached
+  };
+  EXPECT_EQ(kernel::RunTaskEntry(entry), 5);
 }

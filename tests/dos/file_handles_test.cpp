@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -178,5 +179,31 @@ TEST(FileHandlesErrors, FailedTruncationClosesTheHandle) {
   EXPECT_NE(Sfx.LastDosError, 0);
   EXPECT_EQ(Sfx.FileErrorCode, 13);
   EXPECT_EQ(dos::OpenFileCount(), before);
+  dos::ResetDos();
+}
+
+TEST(FileHandlesDefaultMachine, DosHostAndRelativePathsWork) {
+  TempFolder t;
+  std::string dosForm = "C:" + t.path + "\\made by dos.txt";
+  for (char& ch : dosForm) ch = ch == '/' ? '\\' : ch;
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(t.path.c_str()), 0);
+  ResetSfxState();
+  machine::Load("");  // the current folder is the host's
+  struct Case {
+    std::string path;
+    const char* hostName;
+  } cases[] = {{dosForm, "made by dos.txt"}, {t / "made by host.txt", "made by host.txt"}, {"relative.txt", "relative.txt"}};
+  for (const auto& k : cases) {
+    FileHandle h = FileOpen(k.path.c_str(), OPEN_CREATE_OUTPUT);
+    EXPECT_GE(h, 0) << k.path;
+    EXPECT_EQ(FileWrite(h, "x", 1), 1);
+    EXPECT_EQ(FileClose(h), 0);
+    EXPECT_EQ(t.Read(k.hostName), "x") << k.path;
+    EXPECT_EQ(FindEntry(k.path.c_str()), 0) << k.path;
+  }
+  ASSERT_EQ(chdir(saved), 0);
+  ResetSfxState();
   dos::ResetDos();
 }

@@ -156,3 +156,18 @@ TEST(MachineDrives, ListingFollowsChangesMadeByOthers) {
   c.Write("Mixed.Txt", "");
   EXPECT_TRUE(machine::Resolve("C:\\MIXED.TXT", machine::NameView::Short).exists);
 }
+
+TEST(MachineDrives, AliasesStayAfterAReadingAndCaseTwinsStayReachable) {
+  TempFolder c;
+  for (const char* name : {"Report 2001.txt", "Report 2002.txt", "report 2003.txt", "README.TXT", "readme.txt"}) c.Write(name, name);
+  machine::Load(Profile(Windows::Win31, c.path));
+  auto shortOf = [&](const char* name) { return machine::DosPathOf(c / name, machine::NameView::Short).value_or(""); };
+  std::vector<std::string> before;
+  for (const char* name : {"Report 2001.txt", "Report 2002.txt", "report 2003.txt", "README.TXT", "readme.txt"}) before.push_back(shortOf(name));
+  EXPECT_EQ(before, (std::vector<std::string>{"C:\\REPORT~1.TXT", "C:\\REPORT~2.TXT", "C:\\REPORT~3.TXT", "C:\\README.TXT", "C:\\README~1.TXT"}));
+  machine::ForgetAllFolders();
+  std::vector<std::string> after;
+  for (const char* name : {"Report 2001.txt", "Report 2002.txt", "report 2003.txt", "README.TXT", "readme.txt"}) after.push_back(shortOf(name));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(machine::DosToHostPath("C:\\README~1.TXT"), c / "readme.txt");
+}

@@ -35,10 +35,10 @@ TEST_P(PathServices, MakeDirectory) {
 TEST_P(PathServices, FindEntry) {
   c.Write("SUB/FILE.TXT", "12345");
   EXPECT_EQ(FindEntry("C:\\SUB"), 0);
-  EXPECT_EQ(Sfx.FindData.Attributes & 0x10, 0x10u);
+  EXPECT_EQ(DWORD{Sfx.FindData.Attributes} & 0x10, 0x10u);
   EXPECT_STREQ(Sfx.FindData.ShortName, "SUB");
   EXPECT_EQ(FindEntry("C:\\sub\\file.txt"), 0);
-  EXPECT_EQ(Sfx.FindData.SizeLow, 5u);
+  EXPECT_EQ(DWORD{Sfx.FindData.SizeLow}, 5u);
   EXPECT_STREQ(Sfx.FindData.LongName, "FILE.TXT");
   EXPECT_NE(FindEntry("C:\\SUB\\NONE.TXT"), 0);
   EXPECT_EQ(FindEntry("C:\\NONE\\NONE.TXT"), 2) << "the folder is missing too";
@@ -98,7 +98,7 @@ TEST(PathServicesLongNames, SevenOneHundredLeadsToTheClassicCallOnce) {
   dos::StopTrace();
   EXPECT_STREQ(path, "C:\\D\\F.TXT");
   EXPECT_EQ(dos::Trace(), (std::vector<WORD>{0x7139, 0x39, 0x714E, 0x2F, 0x1A, 0x4E, 0x1A, 0x7160}));
-  EXPECT_EQ(Sfx.FindData.Attributes, 0x20u);
+  EXPECT_EQ(DWORD{Sfx.FindData.Attributes}, 0x20u);
 }
 
 TEST_P(PathServices, CurrentFolder) {

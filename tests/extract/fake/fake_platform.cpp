@@ -207,12 +207,12 @@ void UpdateCrc(const BYTE* buffer, WORD count) {
   Sfx.RunningCrc = ~static_cast<DWORD>(crc32(~Sfx.RunningCrc, buffer, count));
 }
 WORD RefillInput() {
-  DWORD& remaining = Sfx.CurrentHeader.CompressedSize;
+  DWORD remaining = Sfx.CurrentHeader.CompressedSize;
   if (remaining == 0) return 0;
   WORD request = static_cast<WORD>(remaining > IO_BLOCK ? IO_BLOCK : remaining);
   int got = FileRead(Sfx.ArchiveHandle, Sfx.InputBuffer, request);
   if (got != request) ReportReadError(2);
-  remaining -= request;
+  Sfx.CurrentHeader.CompressedSize = remaining - request;
   Sfx.InputCursor = Sfx.InputBuffer;
   Sfx.InputCount = static_cast<int16_t>(got);
   for (int i = 0; Sfx.EntryEncrypted && i < got; ++i) {

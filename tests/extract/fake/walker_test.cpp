@@ -271,6 +271,17 @@ TEST_F(ExtractionRun, EscapingNamesLandInsideTheTarget) {
   EXPECT_FALSE(fs::exists(dir_ / "ordner"));
 }
 
+TEST_F(ExtractionRun, FileNamesThatKeepNothingArePassedOver) {
+  std::string archive = ziptest::Build({{.name = ".", .data = "1"},
+                                        {.name = "C:", .data = "2", .method = 8},
+                                        {.name = "a/.", .data = "3"},
+                                        {.name = "b.txt", .data = "4"}});
+  ASSERT_EQ(Extract(archive), 0) << Boxes();
+  EXPECT_EQ(Slurp(out_ / "b.txt"), "4");
+  EXPECT_EQ(Sfx.FilesExtracted, 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
+}
+
 TEST_F(ExtractionRun, LinksBelowTheTargetAreNotFollowed) {
   fs::create_directories(dir_ / "elsewhere");
   fs::create_directory_symlink(dir_ / "elsewhere", out_ / "link");
