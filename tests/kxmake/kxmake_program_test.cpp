@@ -39,7 +39,7 @@ TEST_F(BuiltFiles, StartupPromptAndTitleFromTheTail) {
   EXPECT_EQ(boxes[0].text, "Dateien f\xC3\xBCr Gr\xC3\xBC\xC3\x9F" "e entpacken?");
   EXPECT_NE(outcome.All().find("\"caption\":\"Mein Paket\""), std::string::npos) << outcome.All();
   EXPECT_EQ(Slurp(Out() / "Gr\xC3\xBC\xC3\x9F" "e.txt"), "Hallo\n");
-  EXPECT_EQ(Slurp(Out() / "noise.bin"), noise_);
+  EXPECT_TRUE(Slurp(Out() / "noise.bin") == noise_);
 }
 
 TEST_F(BuiltFiles, EncryptedSetWithExeParts) {
@@ -65,7 +65,7 @@ TEST_F(BuiltFiles, EncryptedSetWithExeParts) {
   Outcome outcome = Run("C:\\OUT", script, drive, dir_ / "set/disk1/SETUP.EXE");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   EXPECT_EQ(outcome.Boxes().size(), static_cast<size_t>(disks - 1)) << outcome.BoxTexts();
-  EXPECT_EQ(Slurp(Out() / "noise.bin"), noise_);
+  EXPECT_TRUE(Slurp(Out() / "noise.bin") == noise_);
   EXPECT_EQ(Slurp(Out() / "sub/text.txt"), std::string(3000, 't'));
   EXPECT_EQ(Slurp(Out() / "Gr\xC3\xBC\xC3\x9F" "e.txt"), "Hallo\n");
 }
