@@ -28,8 +28,7 @@ WORD NextInputByte(WORD& out) {
 }
 
 WORD RefillInput() {
-  // CurrentHeader is packed: its size field is read and written by value.
-  DWORD remaining = Sfx.CurrentHeader.CompressedSize;
+  DWORD remaining = Sfx.CurrentHeader.CompressedSize;  // a field of a packed record: copied, not referenced
   if (remaining == 0) {
     Sfx.InputCount = 0;
     return 0;

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 class KxInflate : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +44,7 @@ class KxInflate : public ::testing::Test {
 };
 
 TEST_F(KxInflate, BundledSampleDecodes) {
-  std::ifstream file(Env("KX_SOURCE_DIR") + "/samples/sample.deflate", std::ios::binary);
+  std::ifstream file(KX_SAMPLE_PATH, std::ios::binary);
   Bytes stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(stream.empty());
   Write("in", stream);

@@ -9,13 +9,14 @@
 //
 // kxinflate --bench FILE... decodes each raw stream repeatedly and prints the
 // throughput of this inflater (with its input, output and CRC path) and of
-// zlib's raw inflate with crc32, measured in the same run, and their ratio.
+// zlib's raw inflate with crc32, measured in the same run in processor time,
+// and their ratio.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,8 +134,12 @@ int Decode() {
   return status;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Processor time of this process, user and system: what a decoder costs,
+// whatever else the machine is busy with.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // zlib's raw inflate with crc32 over the output, from memory.
@@ -193,7 +198,7 @@ int Bench(int count, char** files) {
     double ours = 0, zlibSeconds = 0;
     long oursRuns = 0, zlibRuns = 0;
     while (ours < 1.0 || zlibSeconds < 1.0) {
-      auto start = std::chrono::steady_clock::now();
+      double start = CpuSeconds();
       DWORD crc = 0;
       FileSeek(input, 0, 0);
       try {
@@ -205,11 +210,11 @@ int Bench(int count, char** files) {
         std::fprintf(stderr, "kxinflate: reading %s or writing the output failed\n", files[i]);
         return kIoFailure;
       }
-      ours += Seconds(start);
+      ours += CpuSeconds() - start;
       oursRuns++;
-      start = std::chrono::steady_clock::now();
+      start = CpuSeconds();
       ZlibDecode(z, stream, out, zlibCrc, size);
-      zlibSeconds += Seconds(start);
+      zlibSeconds += CpuSeconds() - start;
       zlibRuns++;
     }
     FileClose(input);
