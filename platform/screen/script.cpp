@@ -134,6 +134,9 @@ Step ParseStep(int line, std::string text, bool atPoll) {
     step.kind = StepKind::Shift;
     if (!Same(words[1], "down") && !Same(words[1], "up")) throw fail("expected down or up");
     step.on = Same(words[1], "down");
+  } else if (Same(verb, "close")) {
+    expectCount(1, "close");
+    step.kind = StepKind::Close;
   } else if (Same(verb, "snapshot")) {
     expectCount(1, "snapshot");
     step.kind = StepKind::Snapshot;

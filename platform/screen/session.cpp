@@ -177,6 +177,11 @@ void Carry(const Step& step, user::Window* top) {
       if (!top) StepFails(step, "no window is open", top);
       PostKey(step.key, top);
       break;
+    case StepKind::Close:
+      // The Close command of the window's system menu.
+      if (!top) StepFails(step, "no window is open", top);
+      user::PostInput(top->handle, WM_CLOSE, 0, 0);
+      break;
     case StepKind::Wait:
       if (step.atPoll) {
         user::AdvanceClock(step.number);
@@ -217,10 +222,14 @@ std::string SnapshotLine(user::Window* top) {
   controls += "]";
   std::vector<std::string> rows;
   for (const auto& row : top->canvas->TextRows()) rows.push_back(Utf8(row));
-  return JsonLine("snapshot")
-      .Text("window", top->isMessageBox ? "box" : "dialog")
-      .Text("title", Utf8(top->text))
-      .Raw("controls", controls)
+  JsonLine line("snapshot");
+  line.Text("window", top->isMessageBox ? "box" : "dialog").Text("title", Utf8(top->text));
+  user::Window* focus = user::FocusSlot();
+  if (focus && focus != top && user::IsDescendant(focus, top))
+    line.Number("focus", static_cast<int16_t>(focus->id));
+  else
+    line.Null("focus");
+  return line.Raw("controls", controls)
       .Texts("canvas", rows)
       .Texts("fill", top->canvas->FillRows())
       .Done();

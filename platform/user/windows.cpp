@@ -194,6 +194,7 @@ void ResetWindowSystem() {
   state.freeHandles.clear();
   state.nextHandle = 0x0100;
   state.classes.clear();
+  CursorSlot() = nullptr;
   ResetQueue();
 }
 
