@@ -24,6 +24,7 @@ struct Session {
   std::vector<Step> steps;
   size_t next = 0;
   DWORD pendingWait = 0;  // milliseconds of a "wait" step still to pass
+  int passesDone = 0;     // polls a "poll pass N" step has let go by
   std::vector<std::string> lines;
   FILE* sink = nullptr;
   bool ownsSink = false;
@@ -355,10 +356,18 @@ void QueueNeverEmpties(user::Window* modal) {
 bool PollStep() {
   auto& session = State();
   if (session.next >= session.steps.size() || !session.steps[session.next].atPoll) return false;
-  const Step& step = session.steps[session.next++];
+  const Step& step = session.steps[session.next];
   user::Window* top = user::TopModal();
+  if (step.kind == StepKind::Pass) {
+    // Each poll that finds nothing uses up one of the step's count.
+    if (++session.passesDone < step.number) return false;
+    session.passesDone = 0;
+    ++session.next;
+    LogStep(step, top);
+    return false;
+  }
+  ++session.next;
   LogStep(step, top);
-  if (step.kind == StepKind::Pass) return false;
   Carry(step, top);
   return true;
 }
