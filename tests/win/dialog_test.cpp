@@ -92,7 +92,18 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndTypedTextArrives) {
   EXPECT_EQ(Find("dialog_end"), R"({"event":"dialog_end","title":"Probe","result":10})");
 }
 
-TEST_F(DialogTest, EscIsCancel) { EXPECT_EQ(Run("key Esc"), 20); }
+TEST_F(DialogTest, EscAndTheSystemMenusCloseAreCancel) {
+  EXPECT_EQ(Run("key Esc"), 20);
+  EXPECT_EQ(Run("close"), 20);
+}
+
+TEST_F(DialogTest, SnapshotNamesTheFocusedControl) {
+  EXPECT_EQ(Run("snapshot\nkey Tab\nsnapshot\nkey Esc"), 20);
+  std::vector<std::string> focus;
+  for (const auto& line : screen::TranscriptLines())
+    if (line.rfind("{\"event\":\"snapshot\"", 0) == 0) focus.push_back(line.substr(line.find("\"focus\":"), 12));
+  EXPECT_EQ(focus, (std::vector<std::string>{"\"focus\":106,", "\"focus\":102,"}));
+}
 
 TEST_F(DialogTest, TabOrderFollowsTheTemplateAndSkipsDisabledControls) {
   handler = [](HWND dialog, UINT message, WPARAM, LPARAM) {
@@ -196,6 +207,18 @@ TEST_F(DialogTest, EditLimitCutsTypedText) {
   };
   EXPECT_EQ(Run("type 106 abcdef\nkey Enter"), 10);
   EXPECT_EQ(fieldAtEnd, "abcd");
+}
+
+TEST_F(DialogTest, HandlesOfAnEarlierSessionStayInvalid) {
+  screen::UseScript("");
+  HWND old = user::CreateWindowRecord("#32770", "alt", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  screen::UseScript("");
+  EXPECT_FALSE(IsWindowEnabled(old));
+  HWND fresh = user::CreateWindowRecord("#32770", "neu", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(GetParent(old), nullptr);
+  char title[8];
+  EXPECT_EQ(GetWindowText(old, title, sizeof title), 0);
 }
 
 TEST_F(DialogTest, RunningOutOfInputNamesTheDialog) {

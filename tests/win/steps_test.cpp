@@ -56,7 +56,7 @@ TEST(Steps, DiskStepInsertsADiskOfDriveA) {
 
 TEST(Steps, BadLinesAreRefusedWithTheirLineNumber) {
   const char* bad[] = {"answer maybe", "click", "click x", "check 102 half", "key F13", "wait soon",
-                       "poll answer IDOK", "poll poll click 1", "pass", "shift left", "snapshot now"};
+                       "poll answer IDOK", "poll poll click 1", "pass", "poll pass 0", "shift left", "snapshot now"};
   for (const char* line : bad) {
     try {
       screen::ParseScript(std::string("# comment\n\n") + line);

@@ -29,6 +29,7 @@
 #include "extract/extract.h"
 #include "inflate/inflate.h"
 #include "machine/machine.h"
+#include "kernel/task_control.h"
 #include "run/run.h"
 
 namespace {
@@ -37,7 +38,6 @@ constexpr int kIoFailure = 3;
 constexpr FileHandle kStandardInput = 0;
 constexpr FileHandle kStandardOutput = 1;
 
-char MessageText[MessageTableBytes];  // no message table is decoded: its texts read empty
 char MessageBufferBlock[500];
 
 // The buffers as the program's start-up makes them.
@@ -47,8 +47,10 @@ void SetUpProgram() {
   Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
   Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
   Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-  Sfx.MessageTable = MessageText;
   Sfx.MessageBuffer = MessageBufferBlock;
+  DecodeMessageTable();  // the error boxes use its texts
+  lstrcpy(Sfx.EntryPathAnsi, "stdout");
+  lstrcpy(Sfx.ModulePath, "stdin");
 }
 
 // One stream from `input` (`size` compressed bytes from its current position)
@@ -124,6 +126,10 @@ int Decode() {
     status = DecodeStream(input, size, kStandardOutput, crc);
     std::fprintf(stderr, "crc %08x\n", crc);
   } catch (const AbortSignal&) {
+    std::fprintf(stderr, "kxinflate: reading the input or writing the output failed\n");
+    status = kIoFailure;
+  } catch (const kernel::TaskEnded&) {
+    // The error box waited for an answer that no one can give.
     std::fprintf(stderr, "kxinflate: reading the input or writing the output failed\n");
     status = kIoFailure;
   }
@@ -207,6 +213,9 @@ int Bench(int count, char** files) {
           return 1;
         }
       } catch (const AbortSignal&) {
+        std::fprintf(stderr, "kxinflate: reading %s or writing the output failed\n", files[i]);
+        return kIoFailure;
+      } catch (const kernel::TaskEnded&) {
         std::fprintf(stderr, "kxinflate: reading %s or writing the output failed\n", files[i]);
         return kIoFailure;
       }
