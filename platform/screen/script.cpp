@@ -134,13 +134,19 @@ Step ParseStep(int line, std::string text, bool atPoll) {
     step.kind = StepKind::Shift;
     if (!Same(words[1], "down") && !Same(words[1], "up")) throw fail("expected down or up");
     step.on = Same(words[1], "down");
+  } else if (Same(verb, "close")) {
+    expectCount(1, "close");
+    step.kind = StepKind::Close;
   } else if (Same(verb, "snapshot")) {
     expectCount(1, "snapshot");
     step.kind = StepKind::Snapshot;
   } else if (Same(verb, "pass")) {
     if (!atPoll) throw fail("\"pass\" is only meaningful as \"poll pass\"");
-    expectCount(1, "poll pass");
+    if (words.size() > 2) throw fail("expected \"poll pass\" or \"poll pass N\"");
     step.kind = StepKind::Pass;
+    step.number = 1;
+    if (words.size() == 2 && (!ParseNumber(words[1], step.number) || step.number < 1))
+      throw fail("bad count \"" + words[1] + "\"");
   } else {
     throw fail("unknown step \"" + verb + "\"");
   }

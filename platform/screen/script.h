@@ -7,7 +7,7 @@
 
 namespace screen {
 
-enum class StepKind { Answer, Click, Type, Check, Key, Wait, Disk, Shift, Snapshot, Pass };
+enum class StepKind { Answer, Click, Type, Check, Key, Close, Wait, Disk, Shift, Snapshot, Pass };
 
 struct KeyStroke {
   int virtualKey = 0;

@@ -24,6 +24,7 @@ struct Session {
   std::vector<Step> steps;
   size_t next = 0;
   DWORD pendingWait = 0;  // milliseconds of a "wait" step still to pass
+  int passesDone = 0;     // polls a "poll pass N" step has let go by
   std::vector<std::string> lines;
   FILE* sink = nullptr;
   bool ownsSink = false;
@@ -177,6 +178,11 @@ void Carry(const Step& step, user::Window* top) {
       if (!top) StepFails(step, "no window is open", top);
       PostKey(step.key, top);
       break;
+    case StepKind::Close:
+      // The Close command of the window's system menu.
+      if (!top) StepFails(step, "no window is open", top);
+      user::PostInput(top->handle, WM_CLOSE, 0, 0);
+      break;
     case StepKind::Wait:
       if (step.atPoll) {
         user::AdvanceClock(step.number);
@@ -217,10 +223,14 @@ std::string SnapshotLine(user::Window* top) {
   controls += "]";
   std::vector<std::string> rows;
   for (const auto& row : top->canvas->TextRows()) rows.push_back(Utf8(row));
-  return JsonLine("snapshot")
-      .Text("window", top->isMessageBox ? "box" : "dialog")
-      .Text("title", Utf8(top->text))
-      .Raw("controls", controls)
+  JsonLine line("snapshot");
+  line.Text("window", top->isMessageBox ? "box" : "dialog").Text("title", Utf8(top->text));
+  user::Window* focus = user::FocusSlot();
+  if (focus && focus != top && user::IsDescendant(focus, top))
+    line.Number("focus", static_cast<int16_t>(focus->id));
+  else
+    line.Null("focus");
+  return line.Raw("controls", controls)
       .Texts("canvas", rows)
       .Texts("fill", top->canvas->FillRows())
       .Done();
@@ -346,10 +356,18 @@ void QueueNeverEmpties(user::Window* modal) {
 bool PollStep() {
   auto& session = State();
   if (session.next >= session.steps.size() || !session.steps[session.next].atPoll) return false;
-  const Step& step = session.steps[session.next++];
+  const Step& step = session.steps[session.next];
   user::Window* top = user::TopModal();
+  if (step.kind == StepKind::Pass) {
+    // Each poll that finds nothing uses up one of the step's count.
+    if (++session.passesDone < step.number) return false;
+    session.passesDone = 0;
+    ++session.next;
+    LogStep(step, top);
+    return false;
+  }
+  ++session.next;
   LogStep(step, top);
-  if (step.kind == StepKind::Pass) return false;
   Carry(step, top);
   return true;
 }

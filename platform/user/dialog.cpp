@@ -94,7 +94,10 @@ ModalGuard::~ModalGuard() {
     if (Window* record = Find(window)) PopModal(record);
     if (owner && ownerWasEnabled) EnableWindow(owner, TRUE);
     if (Find(window)) DestroyWindow(window);
-    if (Window* ownerRecord = Find(owner)) SetFocus(ownerRecord->lastFocus ? ownerRecord->lastFocus->handle : owner);
+    if (Window* ownerRecord = Find(owner)) {
+      Window* last = ownerRecord->lastFocus;
+      SetFocus(last && !(last->style & WS_DISABLED) ? last->handle : owner);
+    }
   } catch (...) {
     // A procedure that throws while its window is being torn down cannot
     // stop the teardown; the exception already on its way is the one that counts.

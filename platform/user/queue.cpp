@@ -76,6 +76,12 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 }  // namespace
 
 DWORD Now() { return State().clock; }
+
+HCURSOR& CursorSlot() {
+  static HCURSOR current = nullptr;
+  return current;
+}
+HCURSOR CurrentCursor() { return CursorSlot(); }
 void AdvanceClock(DWORD milliseconds) { State().clock += milliseconds; }
 
 long NextTimerDue() {
@@ -199,8 +205,7 @@ HCURSOR LoadCursor(HINSTANCE, LPCSTR cursorName) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  static HCURSOR current = nullptr;
-  HCURSOR previous = current;
-  current = cursor;
+  HCURSOR previous = user::CurrentCursor();
+  user::CursorSlot() = cursor;
   return previous;
 }

@@ -76,6 +76,11 @@ void PushModal(Window* window);
 void PopModal(Window* window);
 Window*& FocusSlot();  // the window with the keyboard focus
 
+// The cursor SetCursor set last (LoadCursor gives system cursors their
+// resource number as handle).
+HCURSOR CurrentCursor();
+HCURSOR& CursorSlot();
+
 // The virtual clock (milliseconds) and its timers.
 DWORD Now();
 void AdvanceClock(DWORD milliseconds);

@@ -28,7 +28,7 @@ WORD NextInputByte(WORD& out) {
 }
 
 WORD RefillInput() {
-  DWORD& remaining = Sfx.CurrentHeader.CompressedSize;
+  DWORD remaining = Sfx.CurrentHeader.CompressedSize;  // a field of a packed record: copied, not referenced
   if (remaining == 0) {
     Sfx.InputCount = 0;
     return 0;
@@ -43,7 +43,7 @@ WORD RefillInput() {
     if (got != -1) request = got;
   }
   if (got != request) ReportReadError(2);
-  remaining -= static_cast<DWORD>(got);
+  Sfx.CurrentHeader.CompressedSize = remaining - static_cast<DWORD>(got);
   Sfx.InputCursor = Sfx.InputBuffer;
   Sfx.InputCount = static_cast<int16_t>(got);
   if (Sfx.EntryEncrypted) {

@@ -58,7 +58,15 @@ inline void CopyPiece(BYTE* to, const BYTE* from, unsigned n) {
         while (n--) *to++ = *from++;
       }
     } else if (distance == 1) {
-      std::memset(to, *from, n);
+      // A run of one byte value.
+      if (n >= 8) {
+        uint64_t run = *from * 0x0101010101010101ull;
+        unsigned done = 0;
+        for (; done + 8 <= n; done += 8) std::memcpy(to + done, &run, 8);
+        if (done < n) std::memcpy(to + n - 8, &run, 8);
+      } else {
+        std::memset(to, *from, n);
+      }
     } else {
       while (n--) *to++ = *from++;
     }
@@ -106,7 +114,7 @@ inline void PutLiteral(BYTE* window, unsigned& pos, BYTE value) {
 }
 
 // One symbol the exact way. Returns EndOfBlock, BadCode or NextSymbol.
-int DecodeSymbolExactly(DecodeState& s, const CodeEntry* literalTable, const CodeEntry* distanceTable,
+__attribute__((noinline)) int DecodeSymbolExactly(DecodeState& s, const CodeEntry* literalTable, const CodeEntry* distanceTable,
                         unsigned literalBits, unsigned distanceBits, BYTE* window) {
   auto lookup = [&s](const CodeEntry* table, unsigned width, CodeEntry& entry) {
     if (!NeedBits(s.bits, s.count, width)) return false;
@@ -144,10 +152,14 @@ int DecodeSymbolExactly(DecodeState& s, const CodeEntry* literalTable, const Cod
   return NextSymbol;
 }
 
+// The low n bits (n up to 16): computed, not looked up, to keep the load off
+// the path from one table entry to the next.
+inline uint64_t Mask(unsigned n) { return (uint64_t{1} << n) - 1; }
+
 // Symbols the fast way while at least eight input bytes are buffered. Returns
 // EndOfBlock, BadCode or InputLow; the input and `s` are left exactly as the
 // exact path would have left them.
-int DecodeSymbolsFast(DecodeState& s, const CodeEntry* literalTable, const CodeEntry* distanceTable,
+__attribute__((noinline)) int DecodeSymbolsFast(DecodeState& s, const CodeEntry* literalTable, const CodeEntry* distanceTable,
                       unsigned literalBits, unsigned distanceBits, BYTE* window) {
   const BYTE* const start = Sfx.InputCursor;
   const BYTE* const end = start + Sfx.InputCount;
@@ -178,7 +190,7 @@ int DecodeSymbolsFast(DecodeState& s, const CodeEntry* literalTable, const CodeE
       drop(entry.Bits);
       unsigned x = entry.Op - OpLiteral;
       need(x);
-      entry = SubTable(entry)[bits & LowBitMask[x]];
+      entry = SubTable(entry)[bits & Mask(x)];
     } while (entry.Op > OpLiteral);
     return true;
   };
@@ -228,12 +240,14 @@ int DecodeSymbolsFast(DecodeState& s, const CodeEntry* literalTable, const CodeE
         result = EndOfBlock;
         break;
       }
+      // The length's extra bits need no mark of their own: the distance
+      // lookup right after them reaches at least as far.
       unsigned extra = entry.Op;
-      need(extra);
-      unsigned length = entry.Value + static_cast<unsigned>(bits & LowBitMask[extra]);
+      unsigned length = entry.Value + static_cast<unsigned>(bits & Mask(extra));
       drop(extra);
 
       if (distanceTable == nullptr) {
+        need(0);
         result = BadCode;
         break;
       }
@@ -246,7 +260,7 @@ int DecodeSymbolsFast(DecodeState& s, const CodeEntry* literalTable, const CodeE
       drop(entry.Bits);
       extra = entry.Op;
       need(extra);
-      unsigned source = (pos - entry.Value - static_cast<unsigned>(bits & LowBitMask[extra])) & 0xFFFF;
+      unsigned source = (pos - entry.Value - static_cast<unsigned>(bits & Mask(extra))) & 0xFFFF;
       drop(extra);
       pos = CopyMatch(window, pos, source, length);
       if (!roomForRefill()) {

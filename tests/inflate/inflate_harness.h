@@ -87,13 +87,13 @@ struct BitWriter {
   Bytes bytes;
   unsigned used = 0;  // bits used in the last byte
 
-  void Put(unsigned value, unsigned n) {
-    for (unsigned i = 0; i < n; i++) PutBit((value >> i) & 1);
+  void Put(uint64_t value, unsigned n) {
+    for (unsigned i = 0; i < n; i++) PutBit(i < 64 ? (value >> i) & 1 : 0);
   }
   void PutCode(unsigned code, unsigned n) {
     for (unsigned i = n; i-- > 0;) PutBit((code >> i) & 1);
   }
-  void PutBit(unsigned bit) {
+  void PutBit(uint64_t bit) {
     if (used == 0) bytes.push_back(0);
     bytes.back() = static_cast<BYTE>(bytes.back() | (bit << used));
     used = (used + 1) & 7;

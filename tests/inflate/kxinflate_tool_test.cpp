@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 class KxInflate : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +44,7 @@ class KxInflate : public ::testing::Test {
 };
 
 TEST_F(KxInflate, BundledSampleDecodes) {
-  std::ifstream file(Env("KX_SOURCE_DIR") + "/samples/sample.deflate", std::ios::binary);
+  std::ifstream file(KX_SAMPLE_PATH, std::ios::binary);
   Bytes stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(stream.empty());
   Write("in", stream);
@@ -83,6 +78,11 @@ TEST_F(KxInflate, ExitStatusIsTheResultCode) {
   Write("cut", stream);
   EXPECT_EQ(Run("$K < $T/cut > $T/out 2>/dev/null"), 1);
   EXPECT_EQ(Run("$K --no-such-option > /dev/null 2>&1"), 64);
+  // An output that cannot be written: the write error box, then status 3.
+  Write("good", RawDeflate(TextCorpus(10000, 6), 6));
+  EXPECT_EQ(Run("$K < $T/good > /dev/full 2> $T/err"), 3);
+  Bytes err = Read("err");
+  EXPECT_NE(std::string(err.begin(), err.end()).find("Fehler beim Schreiben"), std::string::npos);
 }
 
 }  // namespace

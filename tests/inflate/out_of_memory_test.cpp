@@ -62,6 +62,23 @@ TEST(OutOfMemory, RootFailureHasNothingToFree) {
   kernel::ResetLocalHeap();
 }
 
+TEST(OutOfMemory, TableBeyondSixteenBitsIsNeverTried) {
+  // A lone 15-bit code asks for a root of 2^15 + 1 entries (131076 bytes):
+  // more than any local block can be, so it fails like an exhausted heap.
+  FreshDecoder();
+  kernel::RecordLocalHeap(true);
+  screen::UseScript("answer IDOK\n");
+  WORD lengths[] = {15};
+  CodeEntry* table = nullptr;
+  int bits = 6;
+  EXPECT_THROW(BuildDecodeTable(lengths, 1, 0, DistanceBase, DistanceExtra, table, bits), AbortSignal);
+  EXPECT_EQ(bits, 15);
+  EXPECT_TRUE(kernel::LocalHeapLog().empty()) << "no block of a truncated size was made";
+  EXPECT_NE(LastBox().find("Speicher"), std::string::npos);
+  kernel::RecordLocalHeap(false);
+  kernel::ResetLocalHeap();
+}
+
 TEST(OutOfMemory, EnoughRoomDecodes) {
   // The fixed code needs 1988 + 132 bytes of tables (more as the heap rounds).
   FreshDecoder(HeapWithRoomFor(76) + 28 * 24 + 136);

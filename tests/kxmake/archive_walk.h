@@ -126,7 +126,7 @@ class ExtractorWalk {
       };
       for (char c : std::string("geheim")) update(static_cast<uint8_t>(c));
       for (char& c : data) {
-        uint16_t t = static_cast<uint16_t>((keys[2] & 0xFFFF) | 2);
+        uint32_t t = (keys[2] & 0xFFFF) | 2;
         c = static_cast<char>(c ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8));
         update(static_cast<uint8_t>(c));
       }

@@ -106,6 +106,16 @@ class Scratch : public ::testing::Test {
     WriteFile(dir_ / "tree/Gr\xC3\xBC\xC3\x9F" "e.txt", "Hallo\n");
   }
 
+  // A stand-in for the extractor program: just the configuration record in
+  // some bytes, for tests about the archive's layout (the real program is
+  // large, and larger still under the sanitizers).
+  std::string SmallStub() {
+    std::string record = std::string("KVX\x01sfx\x02", 8) + std::string(46, '\0');
+    record[44] = 7;
+    WriteFile(dir_ / "stub.bin", std::string(3000, 'M') + record + std::string(500, 'D'));
+    return "--stub stub.bin ";
+  }
+
   fs::path dir_;
   fs::path kxmake_;
 };

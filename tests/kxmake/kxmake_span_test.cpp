@@ -43,7 +43,7 @@ TEST_F(Spanned, EveryDiskEndIsCrossedTheWayTheExtractorReads) {
       for (int span : {1024, 1500, 4096, 7777}) {
         SCOPED_TRACE(std::string(input) + (exe ? " --span-exe " : " ") + std::to_string(span));
         fs::remove_all(dir_ / "set");
-        RunResult made = Kxmake("--span " + std::to_string(span) + " --disks set" + (exe ? " --span-exe" : "") +
+        RunResult made = Kxmake(SmallStub() + "--span " + std::to_string(span) + " --disks set" + (exe ? " --span-exe" : "") +
                                 " -o SETUP.EXE " + input);
         ASSERT_EQ(made.status, 0) << made.err;
         std::string program;
@@ -94,7 +94,7 @@ TEST_F(Spanned, HeadersAndDescriptorsNeverRunOverADiskEnd) {
   for (int span = 1024; span < 1064; ++span) {
     SCOPED_TRACE(span);
     fs::remove_all(dir_ / "set");
-    RunResult made = Kxmake("--span " + std::to_string(span) + " --disks set -o SETUP.EXE many.zip");
+    RunResult made = Kxmake(SmallStub() + "--span " + std::to_string(span) + " --disks set -o SETUP.EXE many.zip");
     ASSERT_EQ(made.status, 0) << made.err;
     std::string program;
     std::vector<std::string> parts = ReadSet(false, program);

@@ -247,6 +247,16 @@ TEST_F(ConfigTest, TailLimits) {
   }
 }
 
+TEST_F(ConfigTest, PromptBlockThatCannotBeAllocatedIsRefused) {
+  std::string tail = std::string("\0\0Weiter?\0\0\0", 12);
+  Open("MZ" + tail);
+  SfxConfigRecord.TailStart = 2;
+  SfxConfigRecord.ZipStart = static_cast<DWORD>(2 + tail.size());
+  kernel::ResetLocalHeap(400);  // less than the 514-byte prompt block
+  EXPECT_TRUE(Refused([] { ReadSettingsTail(); }));
+  EXPECT_EQ(Sfx.StartupPrompt, nullptr);
+}
+
 TEST_F(ConfigTest, TailCutShortIsRefused) {
   std::string tail = std::string("a\0\0\0\0", 5);
   Open("MZ" + tail);

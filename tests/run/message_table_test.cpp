@@ -135,4 +135,15 @@ TEST_F(MessageTableTest, OutputNeverRunsPastTheBlock) {
   }
 }
 
+TEST_F(MessageTableTest, BlocksThatCannotBeAllocatedAreRefused) {
+  // Without the sliding window: only the decoding blocks compete for the heap.
+  for (uint32_t heap : {1000u, 4000u}) {
+    SCOPED_TRACE(heap);
+    ResetSfxState();
+    kernel::ResetLocalHeap(heap);
+    ExpectRefused(std::vector<BYTE>(MessageStream, MessageStream + MessageStreamSize));
+    EXPECT_EQ(kernel::LocalHeapBlocksInUse(), 0u);
+  }
+}
+
 }  // namespace

@@ -92,7 +92,18 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndTypedTextArrives) {
   EXPECT_EQ(Find("dialog_end"), R"({"event":"dialog_end","title":"Probe","result":10})");
 }
 
-TEST_F(DialogTest, EscIsCancel) { EXPECT_EQ(Run("key Esc"), 20); }
+TEST_F(DialogTest, EscAndTheSystemMenusCloseAreCancel) {
+  EXPECT_EQ(Run("key Esc"), 20);
+  EXPECT_EQ(Run("close"), 20);
+}
+
+TEST_F(DialogTest, SnapshotNamesTheFocusedControl) {
+  EXPECT_EQ(Run("snapshot\nkey Tab\nsnapshot\nkey Esc"), 20);
+  std::vector<std::string> focus;
+  for (const auto& line : screen::TranscriptLines())
+    if (line.rfind("{\"event\":\"snapshot\"", 0) == 0) focus.push_back(line.substr(line.find("\"focus\":"), 12));
+  EXPECT_EQ(focus, (std::vector<std::string>{"\"focus\":106,", "\"focus\":102,"}));
+}
 
 TEST_F(DialogTest, TabOrderFollowsTheTemplateAndSkipsDisabledControls) {
   handler = [](HWND dialog, UINT message, WPARAM, LPARAM) {
@@ -138,29 +149,27 @@ TEST_F(DialogTest, ClickOnDisabledButtonReachesTheDialogNotTheButton) {
   EXPECT_EQ(commands, (std::vector<int>{IDCANCEL}));
 }
 
-TEST_F(DialogTest, InitDialogReturningFalseKeepsTheFocusItSet) {
-  handler = [](HWND dialog, UINT message, WPARAM, LPARAM) {
-    if (message != WM_INITDIALOG) return FALSE;
+// The focus rule of WM_INITDIALOG: TRUE gives the focus to the first tab
+// stop whatever the procedure did; FALSE leaves it where the procedure put it.
+TEST_F(DialogTest, InitDialogResultDecidesTheFocus) {
+  static BOOL initResult;
+  auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+    if (message != WM_INITDIALOG) return TestDialogProc(dialog, message, wParam, lParam);
     SetFocus(GetDlgItem(dialog, 113));
-    return TRUE;  // the procedure's result: the focus is its business
+    return initResult;
   };
-  // WM_INITDIALOG answered by the handler with TRUE from TestDialogProc...
-  // so here the handler's TRUE reaches the dialog manager: focus to the field.
-  EXPECT_EQ(Run("key Enter"), 10) << "focus in the field: Enter means the default button";
-  handler = [](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
-    if (message != WM_INITDIALOG) return FALSE;
-    SetFocus(GetDlgItem(dialog, 113));
-    return FALSE;
-  };
-  commands.clear();
-  screen::UseScript("key Enter\nkey Esc");
-  HGLOBAL block = SampleTemplate().Global();
-  DialogBoxIndirect(nullptr, block, nullptr, [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
-    if (message == WM_INITDIALOG) return handler(dialog, message, wParam, lParam);
-    return TestDialogProc(dialog, message, wParam, lParam);
-  });
-  GlobalFree(block);
-  EXPECT_EQ(commands, (std::vector<int>{113, IDCANCEL})) << "FALSE kept the focus on 113";
+  for (BOOL result : {TRUE, FALSE}) {
+    initResult = result;
+    commands.clear();
+    screen::UseScript("key Enter\nkey Esc");
+    HGLOBAL block = SampleTemplate().Global();
+    DialogBoxIndirect(nullptr, block, nullptr, proc);
+    GlobalFree(block);
+    // Enter in the field means the default button (which ends the dialog);
+    // Enter on button 113 presses that button.
+    std::vector<int> expected = result ? std::vector<int>{IDOK} : std::vector<int>{113, IDCANCEL};
+    EXPECT_EQ(commands, expected) << result;
+  }
 }
 
 TEST_F(DialogTest, PasswordFieldsNeverShowInClear) {
@@ -196,6 +205,18 @@ TEST_F(DialogTest, EditLimitCutsTypedText) {
   };
   EXPECT_EQ(Run("type 106 abcdef\nkey Enter"), 10);
   EXPECT_EQ(fieldAtEnd, "abcd");
+}
+
+TEST_F(DialogTest, HandlesOfAnEarlierSessionStayInvalid) {
+  screen::UseScript("");
+  HWND old = user::CreateWindowRecord("#32770", "alt", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  screen::UseScript("");
+  EXPECT_FALSE(IsWindowEnabled(old));
+  HWND fresh = user::CreateWindowRecord("#32770", "neu", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(GetParent(old), nullptr);
+  char title[8];
+  EXPECT_EQ(GetWindowText(old, title, sizeof title), 0);
 }
 
 TEST_F(DialogTest, RunningOutOfInputNamesTheDialog) {

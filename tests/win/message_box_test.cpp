@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{MB_ABORTRETRYIGNORE, "answer IDIGNORE", IDIGNORE},
                     BoxCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, "key Space", IDRETRY},
                     BoxCase{MB_RETRYCANCEL, "click IDCANCEL", IDCANCEL},
-                    BoxCase{MB_RETRYCANCEL, "key Esc", IDCANCEL}));
+                    BoxCase{MB_RETRYCANCEL, "key Esc", IDCANCEL}, BoxCase{MB_OK, "close", IDOK},
+                    BoxCase{MB_YESNO, "close\nanswer IDYES", IDYES}));
 
 TEST(MessageBox, RunningOutOfInputEndsTheTaskWithCode3) {
   screen::UseScript("");

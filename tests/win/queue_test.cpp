@@ -115,6 +115,11 @@ TEST_F(QueueTest, InputHeldForAPollArrivesWhileTheRunIsBusy) {
   EXPECT_EQ(record.events, (std::vector<std::string>{"timer 69 at 600", "input 0", "done"}));
 }
 
+TEST_F(QueueTest, PassLetsSeveralPollsGoBy) {
+  EXPECT_EQ(Run("click 1\npoll pass 3\npoll click 2\nanswer IDYES\nclick 2", 10), 2);
+  EXPECT_EQ(record.polls, 3) << "polls 0, 1 and 2 found nothing; poll 3 found the click";
+}
+
 TEST_F(QueueTest, ClickOnAControlDuringTheRunAsksAndYesCancels) {
   EXPECT_EQ(Run("click 1\npoll click 2\nanswer IDYES\nclick 2", 50), 2);
   EXPECT_EQ(record.events, (std::vector<std::string>{"input 2", "cancelled", "done"}));

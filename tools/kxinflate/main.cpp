@@ -9,13 +9,14 @@
 //
 // kxinflate --bench FILE... decodes each raw stream repeatedly and prints the
 // throughput of this inflater (with its input, output and CRC path) and of
-// zlib's raw inflate with crc32, measured in the same run, and their ratio.
+// zlib's raw inflate with crc32, measured in the same run in processor time,
+// and their ratio.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "extract/extract.h"
 #include "inflate/inflate.h"
 #include "machine/machine.h"
+#include "kernel/task_control.h"
 #include "run/run.h"
 
 namespace {
@@ -36,7 +38,6 @@ constexpr int kIoFailure = 3;
 constexpr FileHandle kStandardInput = 0;
 constexpr FileHandle kStandardOutput = 1;
 
-char MessageText[MessageTableBytes];  // no message table is decoded: its texts read empty
 char MessageBufferBlock[500];
 
 // The buffers as the program's start-up makes them.
@@ -46,8 +47,10 @@ void SetUpProgram() {
   Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
   Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
   Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-  Sfx.MessageTable = MessageText;
   Sfx.MessageBuffer = MessageBufferBlock;
+  DecodeMessageTable();  // the error boxes use its texts
+  lstrcpy(Sfx.EntryPathAnsi, "stdout");
+  lstrcpy(Sfx.ModulePath, "stdin");
 }
 
 // One stream from `input` (`size` compressed bytes from its current position)
@@ -125,6 +128,10 @@ int Decode() {
   } catch (const AbortSignal&) {
     std::fprintf(stderr, "kxinflate: reading the input or writing the output failed\n");
     status = kIoFailure;
+  } catch (const kernel::TaskEnded&) {
+    // The error box waited for an answer that no one can give.
+    std::fprintf(stderr, "kxinflate: reading the input or writing the output failed\n");
+    status = kIoFailure;
   }
   if (!temporary.empty()) {
     FileClose(input);
@@ -133,8 +140,12 @@ int Decode() {
   return status;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Processor time of this process, user and system: what a decoder costs,
+// whatever else the machine is busy with.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // zlib's raw inflate with crc32 over the output, from memory.
@@ -193,7 +204,7 @@ int Bench(int count, char** files) {
     double ours = 0, zlibSeconds = 0;
     long oursRuns = 0, zlibRuns = 0;
     while (ours < 1.0 || zlibSeconds < 1.0) {
-      auto start = std::chrono::steady_clock::now();
+      double start = CpuSeconds();
       DWORD crc = 0;
       FileSeek(input, 0, 0);
       try {
@@ -204,12 +215,15 @@ int Bench(int count, char** files) {
       } catch (const AbortSignal&) {
         std::fprintf(stderr, "kxinflate: reading %s or writing the output failed\n", files[i]);
         return kIoFailure;
+      } catch (const kernel::TaskEnded&) {
+        std::fprintf(stderr, "kxinflate: reading %s or writing the output failed\n", files[i]);
+        return kIoFailure;
       }
-      ours += Seconds(start);
+      ours += CpuSeconds() - start;
       oursRuns++;
-      start = std::chrono::steady_clock::now();
+      start = CpuSeconds();
       ZlibDecode(z, stream, out, zlibCrc, size);
-      zlibSeconds += Seconds(start);
+      zlibSeconds += CpuSeconds() - start;
       zlibRuns++;
     }
     FileClose(input);
