@@ -1,7 +1,6 @@
 // The extraction run and the archive walker: reads the appended archive front
 // to back through its local headers and hands each entry to entry extraction.
 // The central directory is only skipped.
-#include <cstdio>
 #include <cstring>
 
 #include "dosfs/dosfs.h"
@@ -50,7 +49,6 @@ void CheckNameLength(WORD length) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The steps that turn a file entry into a file; 0 from a step skips the entry.
 // A file entry whose name keeps nothing once confined ("." or "a/.") names
 // no file: it is passed over like a skipped entry.
 bool NamesNoFile() {
@@ -58,9 +56,11 @@ bool NamesNoFile() {
   return length == 0 || IsSeparator(Sfx.EntryPath[length - 1]);
 }
 
+// The steps that turn a file entry into a file; 0 from a step skips the entry.
 void ProcessFileEntry() {
   SanitizeEntryName();
-  bool extract = !NamesNoFile() && BuildTargetPath() && !CheckFileInUse(Sfx.EntryPath) && CreateFolders() && ConfirmOverwrite();
+  bool extract = !NamesNoFile() && BuildTargetPath() && !CheckFileInUse(Sfx.EntryPath) && CreateFolders() &&
+                 ConfirmOverwrite();
   if (!extract) {
     // A skipped entry's password is never tested: its header goes with its data.
     SkipArchiveBytes(Sfx.CurrentHeader.CompressedSize);
