@@ -22,7 +22,7 @@ trap 'rm -rf "$work" "$target"' EXIT
 
 # (a) one large file.
 mkdir -p "$work/large"
-base64 -w 76 /dev/urandom | head -c 210M >"$work/large/big.txt"
+(set +o pipefail; base64 -w 76 /dev/urandom | head -c 210M >"$work/large/big.txt")
 # (b) many small files in nested folders.
 python3 - "$work/small" <<'PY'
 import os, random, sys
@@ -69,7 +69,7 @@ for set in large small; do
     done
     # The extracted tree must be the one unzip makes.
     rm -rf "$out" "$out.ref"
-    "$work/$set.exe" /AUTO "$dosout" >/dev/null
+    "$work/$set.exe" /AUTO "$dosout" >/dev/null 2>&1
     unzip -q -o "$work/$set.zip" -d "$out.ref"
     if diff -r "$out" "$out.ref" >/dev/null; then echo; echo "Extracted trees identical to unzip's."; else echo; echo "TREES DIFFER"; fi
     echo

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,15 @@ UINT WinExec(LPCSTR commandLine, UINT) {
     argv.push_back(started.hostPath.data());
     for (auto& argument : started.arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The started program shares the machine, not this program's screen:
+    // it must not read our script or write over our transcript.
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+      if (std::strncmp(*entry, "KORVEX_SCRIPT=", 14) != 0 && std::strncmp(*entry, "KORVEX_TRANSCRIPT=", 18) != 0)
+        environment.push_back(*entry);
+    environment.push_back(nullptr);
     pid_t pid;
-    int error = posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argv.data(), environ);
+    int error = posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argv.data(), environment.data());
     if (error == ENOMEM) return kOutOfMemory;
     if (error) return kBadFormat;
     state.children.push_back(pid);

@@ -190,9 +190,10 @@ void ResetWindowSystem() {
   state.modalStack.clear();
   state.focus = nullptr;
   // Drop the records without calling into window procedures of a past test.
+  // Their handles are not handed out again soon, so that a handle kept from
+  // an earlier session stays invalid instead of naming a new window.
+  for (auto& [value, window] : state.windows) state.freeHandles.push_back(value);
   state.windows.clear();
-  state.freeHandles.clear();
-  state.nextHandle = 0x0100;
   state.classes.clear();
   CursorSlot() = nullptr;
   ResetQueue();

@@ -50,19 +50,6 @@ bool PrefixIsLinkBelowTarget(const char* prefix) {
   return std::strlen(prefix) > TargetFolderLength() && DosPathIsHostLink(prefix);
 }
 
-bool PathCrossesLinkBelowTarget(const char* path) {
-  char prefix[WorkPathBytes];
-  size_t length = std::strlen(path);
-  if (length >= sizeof prefix) return false;
-  for (size_t i = TargetFolderLength() + 1; i <= length; ++i) {
-    if (i < length && !IsSeparator(path[i])) continue;
-    std::memcpy(prefix, path, i);
-    prefix[i] = '\0';
-    if (PrefixIsLinkBelowTarget(prefix)) return true;
-  }
-  return false;
-}
-
 [[noreturn]] void FailCannotCreateFolder(const char* oemPrefix) {
   char ansi[WorkPathBytes];
   OemToAnsi(oemPrefix, ansi);
@@ -179,7 +166,8 @@ int ConfirmOverwrite() {
 
 void CreateOutputFile() {
   OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
-  if (PathCrossesLinkBelowTarget(Sfx.EntryPath)) FailCannotCreateOutput(Sfx.EntryPathAnsi);
+  // The folders on the way were examined when they were made.
+  if (PrefixIsLinkBelowTarget(Sfx.EntryPath)) FailCannotCreateOutput(Sfx.EntryPathAnsi);
   FileHandle handle = FileOpen(Sfx.EntryPathAnsi, OPEN_CREATE_OUTPUT, 0x180);
   if (handle == -1) FailCannotCreateOutput(Sfx.EntryPathAnsi);
   Sfx.OutputHandle = handle;

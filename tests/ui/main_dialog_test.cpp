@@ -214,6 +214,17 @@ TEST_F(ArchiverStart, StartsTheAssociatedProgramOnTheShortPathAndCloses) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+TEST_F(ArchiverStart, ProgramInAFolderWithUmlautsIsHandedOverShort) {
+  std::string program = MakeArchiver();
+  fs::create_directories(folder_ / "Daten für Sie");
+  fs::path file = folder_ / "Daten für Sie" / "archiv.exe";
+  WriteSfxFile(file, {});
+  auto starts = RunProgram(file, {{}, "click 113\n", machine_ + Association(program), folder_}).Of("exec");
+  ASSERT_EQ(starts.size(), 1u);
+  std::string handed = starts[0]["command_line"].substr(program.size() + 1);
+  EXPECT_EQ(handed.find(' '), std::string::npos) << handed;
+}
+
 TEST_F(ArchiverStart, ValueWithoutBlankIsTheProgram) {
   std::string program = MakeArchiver();
   auto starts = Run({}, "click 113\n", "archiv.exe", {}, Association(program)).Of("exec");

@@ -166,6 +166,16 @@ TEST_F(Unzip, SlowRunShowsTheMeterHalfASecondIn) {
   EXPECT_EQ(ControlField(after, 109, "text"), Result(1));
 }
 
+TEST_F(Unzip, RunPastAThirdAtTheTickNeverShowsTheMeter) {
+  spec_.entries = {{"mittel.bin", Noise(300 * 1024)}};
+  std::string script = "click IDOK\n";
+  for (int i = 0; i < 60; ++i) script += "poll pass\n";  // 60 blocks of 2 KB: more than a third
+  ProgramRun run = Run(script + "poll wait 600\npoll snapshot\nanswer IDOK\nclick IDCANCEL\n");
+  ASSERT_EQ(run.Of("snapshot").size(), 1u);
+  EXPECT_EQ(ControlField(run.Of("snapshot")[0], 201, "visible"), "false");
+  EXPECT_EQ(ControlField(run.Of("snapshot")[0], 109, "text"), "Dekomprimiere mittel.bin");
+}
+
 TEST_F(Unzip, MeterWaitsWhileAQuestionIsOpen) {
   spec_.entries = {{"mittel.bin", Noise(300 * 1024)}};
   fs::create_directories(target_);

@@ -149,29 +149,27 @@ TEST_F(DialogTest, ClickOnDisabledButtonReachesTheDialogNotTheButton) {
   EXPECT_EQ(commands, (std::vector<int>{IDCANCEL}));
 }
 
-TEST_F(DialogTest, InitDialogReturningFalseKeepsTheFocusItSet) {
-  handler = [](HWND dialog, UINT message, WPARAM, LPARAM) {
-    if (message != WM_INITDIALOG) return FALSE;
+// The focus rule of WM_INITDIALOG: TRUE gives the focus to the first tab
+// stop whatever the procedure did; FALSE leaves it where the procedure put it.
+TEST_F(DialogTest, InitDialogResultDecidesTheFocus) {
+  static BOOL initResult;
+  auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+    if (message != WM_INITDIALOG) return TestDialogProc(dialog, message, wParam, lParam);
     SetFocus(GetDlgItem(dialog, 113));
-    return TRUE;  // the procedure's result: the focus is its business
+    return initResult;
   };
-  // WM_INITDIALOG answered by the handler with TRUE from TestDialogProc...
-  // so here the handler's TRUE reaches the dialog manager: focus to the field.
-  EXPECT_EQ(Run("key Enter"), 10) << "focus in the field: Enter means the default button";
-  handler = [](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
-    if (message != WM_INITDIALOG) return FALSE;
-    SetFocus(GetDlgItem(dialog, 113));
-    return FALSE;
-  };
-  commands.clear();
-  screen::UseScript("key Enter\nkey Esc");
-  HGLOBAL block = SampleTemplate().Global();
-  DialogBoxIndirect(nullptr, block, nullptr, [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
-    if (message == WM_INITDIALOG) return handler(dialog, message, wParam, lParam);
-    return TestDialogProc(dialog, message, wParam, lParam);
-  });
-  GlobalFree(block);
-  EXPECT_EQ(commands, (std::vector<int>{113, IDCANCEL})) << "FALSE kept the focus on 113";
+  for (BOOL result : {TRUE, FALSE}) {
+    initResult = result;
+    commands.clear();
+    screen::UseScript("key Enter\nkey Esc");
+    HGLOBAL block = SampleTemplate().Global();
+    DialogBoxIndirect(nullptr, block, nullptr, proc);
+    GlobalFree(block);
+    // Enter in the field means the default button (which ends the dialog);
+    // Enter on button 113 presses that button.
+    std::vector<int> expected = result ? std::vector<int>{IDOK} : std::vector<int>{113, IDCANCEL};
+    EXPECT_EQ(commands, expected) << result;
+  }
 }
 
 TEST_F(DialogTest, PasswordFieldsNeverShowInClear) {
@@ -207,6 +205,18 @@ TEST_F(DialogTest, EditLimitCutsTypedText) {
   };
   EXPECT_EQ(Run("type 106 abcdef\nkey Enter"), 10);
   EXPECT_EQ(fieldAtEnd, "abcd");
+}
+
+TEST_F(DialogTest, HandlesOfAnEarlierSessionStayInvalid) {
+  screen::UseScript("");
+  HWND old = user::CreateWindowRecord("#32770", "alt", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  screen::UseScript("");
+  EXPECT_FALSE(IsWindowEnabled(old));
+  HWND fresh = user::CreateWindowRecord("#32770", "neu", WS_POPUP, {0, 0, 10, 10}, nullptr, nullptr, 0)->handle;
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(GetParent(old), nullptr);
+  char title[8];
+  EXPECT_EQ(GetWindowText(old, title, sizeof title), 0);
 }
 
 TEST_F(DialogTest, RunningOutOfInputNamesTheDialog) {

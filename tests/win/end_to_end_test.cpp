@@ -2,6 +2,7 @@
 // says what a person would have seen, the exit code comes back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -107,13 +108,21 @@ TEST_F(EndToEnd, BadScriptIsRefusedBeforeTheProgramRuns) {
 }
 
 TEST_F(EndToEnd, StartedProgramIsRecordedWithItsCommandLine) {
-  std::ofstream(folder_ / "TOOL.EXE") << "#!/bin/sh\nexit 0\n";
+  // The tool writes down whether it saw this program's script or transcript.
+  std::ofstream(folder_ / "TOOL.EXE") << "#!/bin/sh\necho \"[$KORVEX_SCRIPT][$KORVEX_TRANSCRIPT][$*]\" > \""
+                                      << (folder_ / "tool.out").string() << "\"\n";
   fs::permissions(folder_ / "TOOL.EXE", fs::perms::owner_all);
   Outcome outcome = Run("answer IDOK\nclick 113\n", "");
   EXPECT_EQ(outcome.exitCode, 12) << outcome.stderrText;
   auto starts = Events(outcome, "exec");
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_NE(starts[0].find(R"("command_line":"TOOL.EXE -x")"), std::string::npos) << starts[0];
+  // The tool runs on its own; give it a moment to write its line.
+  auto written = [&] { return fs::exists(folder_ / "tool.out") && fs::file_size(folder_ / "tool.out") > 0; };
+  for (int i = 0; i < 500 && !written(); ++i) usleep(10000);
+  std::string seen;
+  std::getline(std::ifstream(folder_ / "tool.out"), seen);
+  EXPECT_EQ(seen, "[][][-x]");
 }
 
 }  // namespace
