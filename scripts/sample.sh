@@ -8,6 +8,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvex-sample.XXXXXX")
+trap 'rm -rf "$work"' EXIT  # the finished file holds the whole extractor program
 (cd docs && zip -q -r -X "$work/docs.zip" .)
 ./build/tools/kxmake/kxmake --info "Die Dokumentation des Korvex Self-Extractor" \
   -o "$work/docs.exe" "$work/docs.zip"

@@ -10,6 +10,7 @@
 #include "kernel/kernel.h"
 #include "kernel/task_control.h"
 #include "machine/machine.h"
+#include "screen/screen.h"
 
 namespace kernel {
 HINSTANCE OwnInstance();
@@ -101,14 +102,17 @@ const Module* FindModule(Match match) {
 // The fake 3-D controls library: it records what the program asks of it.
 BOOL FakeCtl3dRegister(HINSTANCE) {
   Table().ctl3dCalls.push_back("Ctl3dRegister");
+  screen::RecordLibraryCall("Ctl3dRegister");
   return TRUE;
 }
 BOOL FakeCtl3dAutoSubclass(HINSTANCE) {
   Table().ctl3dCalls.push_back("Ctl3dAutoSubclass");
+  screen::RecordLibraryCall("Ctl3dAutoSubclass");
   return TRUE;
 }
 BOOL FakeCtl3dUnregister(HINSTANCE) {
   Table().ctl3dCalls.push_back("Ctl3dUnregister");
+  screen::RecordLibraryCall("Ctl3dUnregister");
   return TRUE;
 }
 

@@ -25,6 +25,7 @@ bool ScriptFinished();
 void StartFromEnvironment();
 void RecordExit(int code);
 void RecordProgramStart(const std::string& commandLineAnsi, const std::string& hostProgram);
+void RecordLibraryCall(const std::string& function);  // calls into the 3-D controls library
 
 // The exit code of a task that waited for input the script did not have,
 // or whose script did not fit what the program showed.

@@ -297,6 +297,8 @@ void RecordProgramStart(const std::string& commandLineAnsi, const std::string& h
   Record(JsonLine("exec").Text("command_line", Utf8(commandLineAnsi)).Text("host_program", hostProgram).Done());
 }
 
+void RecordLibraryCall(const std::string& function) { Record(JsonLine("library_call").Text("function", function).Done()); }
+
 void RecordBox(user::Window* box, std::optional<int> answer) {
   user::Window* owner = box->owner;
   JsonLine line("box");

@@ -34,11 +34,6 @@ const Writer Writers[] = {
 
 class Finished : public Scratch {
  protected:
-  void SetUp() override {
-    Scratch::SetUp();
-    stub_ = KX_KXSFX_PATH;
-  }
-  fs::path stub_;
 
   // Checks a finished file as the extractor and ordinary ZIP tools see it.
   void CheckFinished(const std::string& file, bool encrypted) {
@@ -98,7 +93,7 @@ TEST_F(Finished, ArchivesOfEveryWriterBecomeFilesTheExtractorAndUnzipRead) {
     fs::remove(dir_ / "a.zip");
     MakeTree();
     ASSERT_EQ(Run(w.command).status, 0);
-    RunResult made = Kxmake("-o out.exe a.zip");
+    RunResult made = Kxmake(SmallStub() + "-o out.exe a.zip");
     ASSERT_EQ(made.status, 0) << made.err;
     std::string file = ReadFile(dir_ / "out.exe");
     CheckFinished(file, w.encrypted);
@@ -159,7 +154,7 @@ TEST_F(Finished, OptionsSetTheirBitsAndTailStrings) {
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.args);
     fs::remove(dir_ / "out.exe");
-    RunResult made = Kxmake(std::string(c.args) + " -o out.exe a.zip");
+    RunResult made = Kxmake(SmallStub() + c.args + " -o out.exe a.zip");
     ASSERT_EQ(made.status, 0) << made.err;
     std::string file = ReadFile(dir_ / "out.exe");
     Record r = FindRecord(file);
@@ -168,7 +163,7 @@ TEST_F(Finished, OptionsSetTheirBitsAndTailStrings) {
     }
     std::string tail = r.tailStart ? file.substr(r.tailStart, r.zipStart - r.tailStart) : "";
     // The tail (or, without one, the archive) begins right behind the program.
-    EXPECT_EQ(r.tailStart ? r.tailStart : r.zipStart, fs::file_size(stub_));
+    EXPECT_EQ(r.tailStart ? r.tailStart : r.zipStart, fs::file_size(dir_ / "stub.bin"));
     c.check(r, tail);
     EXPECT_EQ(Get32(file, r.zipStart), 0x04034B50u);
   }
@@ -178,6 +173,7 @@ TEST_F(Finished, InfoPrintsTheRecordAndTheTail) {
   if (!HaveTool("zip")) GTEST_SKIP() << "zip not installed";
   MakeTree();
   ASSERT_EQ(Run("cd tree && zip -qr ../a.zip .").status, 0);
+  // Without --stub: the extractor program beside kxmake (or in the build tree).
   ASSERT_EQ(Kxmake("--folder . --info 'Hilfe f\xC3\xBCr alle' --auto -o out.exe a.zip").status, 0);
   RunResult info = Kxmake("info out.exe");
   ASSERT_EQ(info.status, 0) << info.err;

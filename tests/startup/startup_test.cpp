@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "support/program_run.h"
 #include "support/sfx_file.h"
@@ -45,6 +47,17 @@ void ExpectOnlyBox(const ProgramRun& run, const std::string& text, const std::st
   EXPECT_EQ(boxes[0]["text"], text);
   EXPECT_TRUE(run.Of("dialog_open").empty());
   EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(ExtractorProgram, CarriesItsConfigurationRecordExactlyOnce) {
+  std::ifstream in(ExtractorProgram(), std::ios::binary);
+  std::string program(std::istreambuf_iterator<char>(in), {});
+  const std::string signature("KVX\x01sfx\x02", 8);
+  size_t first = program.find(signature);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(program.find(signature, first + 1), std::string::npos);
+  EXPECT_EQ(program[first + 42], 0) << "the bare program is marked incomplete";
+  EXPECT_EQ(program[first + 44], 7);
 }
 
 TEST_F(StartUp, InfoOptionShowsTheInfoTextAndEnds) {

@@ -252,10 +252,33 @@ ProgramRun RunProgram(const std::filesystem::path& program, const ProgramSetup& 
   return run;
 }
 
+namespace {
+
+// The folders of this process's tests (each holds finished files of several
+// MB) go when the process ends, unless KX_KEEP_TEST_FOLDERS is set.
+struct TestFolders {
+  std::filesystem::path root;
+  ~TestFolders() {
+    std::error_code ignored;
+    if (!root.empty() && !std::getenv("KX_KEEP_TEST_FOLDERS")) std::filesystem::remove_all(root, ignored);
+  }
+};
+
+TestFolders& Folders() {
+  static TestFolders folders;
+  return folders;
+}
+
+}  // namespace
+
 std::filesystem::path FreshFolder(const std::string& name) {
   namespace fs = std::filesystem;
-  const char* tmp = std::getenv("TMPDIR");
-  fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("korvex-ui-" + std::to_string(getpid())) / name;
+  auto& folders = Folders();
+  if (folders.root.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    folders.root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("korvex-ui-" + std::to_string(getpid()));
+  }
+  fs::path folder = folders.root / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;

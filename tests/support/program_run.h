@@ -40,7 +40,8 @@ struct ProgramSetup {
 
 ProgramRun RunProgram(const std::filesystem::path& program, const ProgramSetup& setup);
 
-// A fresh, empty folder for one test, below the system's temporary folder.
+// A fresh, empty folder for one test, below the system's temporary folder;
+// removed with the others when the process ends (KX_KEEP_TEST_FOLDERS keeps them).
 std::filesystem::path FreshFolder(const std::string& name);
 
 }  // namespace sfxtest

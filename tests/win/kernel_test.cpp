@@ -6,6 +6,7 @@
 #include "kernel/task.h"
 #include "kernel/task_control.h"
 #include "machine/machine.h"
+#include "screen/screen.h"
 #include "win16.h"
 
 namespace {
@@ -84,6 +85,7 @@ TEST(Modules, ThreeDControlsLibraryOnlyWhereTheMachineHasOne) {
   EXPECT_FALSE(LibraryLoaded(LoadLibrary("CTL3DV2.DLL")));
   EXPECT_FALSE(LibraryLoaded(LoadLibrary("CTL3D.DLL")));
   machine::Load("[machine]\nctl3d = yes\n");
+  screen::UseScript("");
   HINSTANCE library = LoadLibrary("CTL3DV2.DLL");
   ASSERT_TRUE(LibraryLoaded(library));
   using Entry = BOOL (*)(HINSTANCE);
@@ -94,6 +96,7 @@ TEST(Modules, ThreeDControlsLibraryOnlyWhereTheMachineHasOne) {
   EXPECT_EQ(GetProcAddress(library, "Ctl3dColorChange"), nullptr);
   reg(nullptr), sub(nullptr), unreg(nullptr);
   EXPECT_EQ(kernel::Ctl3dCalls(), (std::vector<std::string>{"Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dUnregister"}));
+  EXPECT_EQ(screen::TranscriptLines().back(), R"({"event":"library_call","function":"Ctl3dUnregister"})");
   kernel::ResetModules();
   machine::Load("");
 }

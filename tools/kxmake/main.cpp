@@ -132,12 +132,13 @@ CommandLine Parse(const std::vector<std::string>& args) {
 }
 
 void Make(const CommandLine& c) {
-  std::string stubPath = c.stub.empty() ? DefaultStub() : c.stub;
-  std::string program = ReadWholeFile(stubPath, "extractor program");
-  size_t record = FindConfigRecord(program, "the extractor program " + stubPath);
+  // The archive and the texts first: their errors are the likely ones.
   std::string input = ReadWholeFile(c.input, "input archive");
   ZipArchive archive = ReadZip(input);
   std::string tail = c.options.tail ? BuildTail(c.options) : std::string();
+  std::string stubPath = c.stub.empty() ? DefaultStub() : c.stub;
+  std::string program = ReadWholeFile(stubPath, "extractor program");
+  size_t record = FindConfigRecord(program, "the extractor program " + stubPath);
 
   ConfigFields fields;
   SetOptionFlags(c.options, AnyEncrypted(archive), fields);
