@@ -7,7 +7,6 @@
 #include "extract/archive_io.h"
 #include "extract/extract.h"
 #include "extract/extract_messages.h"
-#include "extract/streamed_sizes.h"
 #include "run/run.h"
 
 namespace {
@@ -97,7 +96,6 @@ int RunExtraction() {
   WORD outerRunDepth = Sfx.RunDepth;
   Sfx.RunDepth = 1;
   int code = 0;
-  ForgetCentralDirectory();
   try {
     SetCursor(Sfx.WaitCursor);
     bool walkFromStart = false;
@@ -163,10 +161,6 @@ void ProcessEntry() {
   Sfx.EntryHasDescriptor = (header.Flags & 0x0008) ? 1 : 0;
   CheckNameLength(header.NameLength);
   ReadEntryName(header.NameLength, Sfx.EntryPath);
-  if (LocalHeaderLacksSizes()) {
-    DWORD behindName = FileSeek(Sfx.ArchiveHandle, 0, 1);
-    TakeSizesFromCentralDirectory(behindName - 4 - sizeof header - header.NameLength);
-  }
   SkipArchiveBytes(header.ExtraLength);
 
   if (header.NameLength > 0 && IsSeparator(Sfx.EntryPath[header.NameLength - 1]))

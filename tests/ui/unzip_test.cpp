@@ -8,6 +8,7 @@
 
 #include "support/program_run.h"
 #include "support/sfx_file.h"
+#include "support/wrong_password.h"
 
 namespace {
 
@@ -244,7 +245,8 @@ TEST_F(Password, OkWithAnEmptyFieldKeepsTheDialogOpen) {
 }
 
 TEST_F(Password, WrongPasswordEndsTheRunAndTheDialog) {
-  ProgramRun run = RunEncrypted("click IDOK\ntype 402 falsch\nclick IDOK\nanswer IDOK\n");
+  std::string wrong = WrongPasswordFor(Slurp(folder_ / "enc.zip"), "falsch");
+  ProgramRun run = RunEncrypted("click IDOK\ntype 402 " + wrong + "\nclick IDOK\nanswer IDOK\n");
   auto boxes = run.Of("box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["text"], MessageText(6));

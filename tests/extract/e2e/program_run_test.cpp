@@ -4,6 +4,7 @@
 
 #include "extract/e2e/program_fixture.h"
 #include "extract/fake/zip_writer.h"
+#include "support/wrong_password.h"
 
 namespace e2e {
 namespace {
@@ -96,7 +97,8 @@ TEST_F(Flows, PasswordRightWrongAndCancelled) {
   ASSERT_EQ(std::system(("cd " + Quote((dir_ / "src").string()) + " && zip -q -P Kennwort ../a.zip geheim.txt").c_str()), 0);
   Make(dir_ / "a.zip");
 
-  Outcome wrong = RunAuto("type 402 Falsch\nclick 1\nanswer IDOK\n");
+  std::string wrongPassword = sfxtest::WrongPasswordFor(Slurp(dir_ / "a.zip"), "Falsch");
+  Outcome wrong = RunAuto("type 402 " + wrongPassword + "\nclick 1\nanswer IDOK\n");
   EXPECT_EQ(wrong.exitCode, 0);
   EXPECT_EQ(wrong.LastBox(), "Falsches Kennwort angegeben");
   EXPECT_FALSE(fs::exists(Out() / "geheim.txt"));
