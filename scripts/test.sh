@@ -2,6 +2,7 @@
 # Builds everything twice (plain, and with AddressSanitizer + UBSan) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/ensure-packages.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
