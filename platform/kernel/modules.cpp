@@ -9,6 +9,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/task_control.h"
+#include "machine/drives.h"
 #include "machine/machine.h"
 #include "screen/screen.h"
 
@@ -25,8 +26,19 @@ struct Module {
   bool ctl3d = false;
 };
 
+// A loaded module keeps the path it was loaded from, so the DOS paths of the
+// program and of the system modules are worked out once per machine load,
+// not on every lookup (the in-use test asks once per extracted file).
+struct PathCache {
+  unsigned generation = ~0u;
+  std::string ownHostPath;
+  std::string ownDosPath;
+  std::string systemFolder;  // the Windows folder's SYSTEM folder, with a trailing backslash
+};
+
 struct ModuleTable {
   std::string ownHostPath;
+  PathCache paths;
   std::vector<Module> added;
   bool ctl3dLoaded = false;
   std::vector<std::string> ctl3dCalls;
@@ -53,17 +65,30 @@ std::string Upper(std::string text) {
 
 std::string OwnHostPath() {
   if (!Table().ownHostPath.empty()) return Table().ownHostPath;
-  char buffer[PATH_MAX];
-  char* resolved = realpath("/proc/self/exe", buffer);
-  return resolved ? std::string(resolved) : std::string();
+  static const std::string self = [] {
+    char buffer[PATH_MAX];
+    char* resolved = realpath("/proc/self/exe", buffer);
+    return resolved ? std::string(resolved) : std::string();
+  }();
+  return self;
 }
 
-std::string OwnDosPath() {
-  auto dos = machine::HostToDosPath(OwnHostPath());
-  return dos ? *dos : std::string();
+const PathCache& Paths() {
+  PathCache& paths = Table().paths;
+  std::string host = OwnHostPath();
+  if (paths.generation != machine::Generation() || paths.ownHostPath != host) {
+    auto dos = machine::HostToDosPath(host);
+    paths.ownDosPath = dos ? *dos : std::string();
+    paths.systemFolder = machine::WindowsFolder() + "\\SYSTEM\\";
+    paths.ownHostPath = host;
+    paths.generation = machine::Generation();
+  }
+  return paths;
 }
 
-std::string SystemDosPath(const char* file) { return machine::WindowsFolder() + "\\SYSTEM\\" + file; }
+std::string OwnDosPath() { return Paths().ownDosPath; }
+
+std::string SystemDosPath(const char* file) { return Paths().systemFolder + file; }
 
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of("\\/:");

@@ -33,8 +33,8 @@ inline bool PasswordPassesCheck(const std::string& zip, const std::string& passw
   for (char c : password) update(static_cast<uint8_t>(c));
   uint8_t plain = 0;
   for (size_t i = 0; i < 12; ++i) {
-    uint16_t t = static_cast<uint16_t>((key2 & 0xFFFF) | 2);
-    plain = static_cast<uint8_t>(byte(header + i) ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8));
+    uint32_t t = (key2 & 0xFFFF) | 2;
+    plain = static_cast<uint8_t>(byte(header + i) ^ static_cast<uint8_t>(((t * (t ^ 1)) & 0xFFFF) >> 8));
     update(plain);
   }
   return plain == check;
