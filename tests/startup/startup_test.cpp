@@ -29,10 +29,10 @@ class StartUp : public ::testing::Test {
     for (char& c : name) c = c == '/' ? '_' : c;
     folder_ = FreshFolder(name);
   }
-  ProgramRun Run(const SfxFileSpec& spec, const std::string& script, std::vector<std::string> arguments = {},
+  ProgramRun Run(const SfxFileLayout& layout, const std::string& script, std::vector<std::string> arguments = {},
                  const std::string& machine = "") {
     fs::path file = folder_ / "archiv.exe";
-    WriteSfxFile(file, spec);
+    WriteSfxFile(file, layout);
     return RunProgram(file, {arguments, script, machine, folder_});
   }
   fs::path folder_;
@@ -61,37 +61,37 @@ TEST(ExtractorProgram, CarriesItsConfigurationRecordExactlyOnce) {
 }
 
 TEST_F(StartUp, InfoOptionShowsTheInfoTextAndEnds) {
-  SfxFileSpec spec;
-  spec.tail[4] = "-standard -lg -d* -overwrite";
-  ExpectOnlyBox(Run(spec, "answer IDOK\n", {"/x", "-info"}), spec.tail[4], "0");
+  SfxFileLayout layout;
+  layout.tail[4] = "-standard -lg -d* -overwrite";
+  ExpectOnlyBox(Run(layout, "answer IDOK\n", {"/x", "-info"}), layout.tail[4], "0");
 }
 
 TEST_F(StartUp, InfoOptionComesBeforeTheCompletenessTest) {
-  SfxFileSpec spec;
-  spec.complete = 0;
-  spec.tail[4] = "Info";
-  ExpectOnlyBox(Run(spec, "answer IDOK\n", {"-info"}), "Info", "0");
+  SfxFileLayout layout;
+  layout.complete = 0;
+  layout.tail[4] = "Info";
+  ExpectOnlyBox(Run(layout, "answer IDOK\n", {"-info"}), "Info", "0");
 }
 
 TEST_F(StartUp, DamagedFileShowsTheHeaderTextInsteadOfTheInfo) {
-  SfxFileSpec spec;
-  spec.selfCheck = SfxFileSpec::SelfCheck::Wrong;
-  spec.tail[4] = "Info";
-  ExpectOnlyBox(Run(spec, "answer IDOK\n", {"-info"}), kHeaderInvalid, "16");
+  SfxFileLayout layout;
+  layout.selfCheck = SfxFileLayout::SelfCheck::Wrong;
+  layout.tail[4] = "Info";
+  ExpectOnlyBox(Run(layout, "answer IDOK\n", {"-info"}), kHeaderInvalid, "16");
 }
 
 TEST_F(StartUp, ArchiveCutShortIsRefusedBeforeTheDialog) {
-  SfxFileSpec spec;
+  SfxFileLayout layout;
   fs::path file = folder_ / "archiv.exe";
-  std::string bytes = WriteSfxFile(file, spec);
+  std::string bytes = WriteSfxFile(file, layout);
   fs::resize_file(file, bytes.size() - 24);  // the end record is 22 bytes
   ExpectOnlyBox(RunProgram(file, {{}, "answer IDOK\n", "", folder_}), MessageText(38), "16");
 }
 
 TEST_F(StartUp, IncompleteFileShowsMessageZero) {
-  SfxFileSpec spec;
-  spec.complete = 0;
-  ExpectOnlyBox(Run(spec, "answer IDOK\n"), MessageText(0), "16");
+  SfxFileLayout layout;
+  layout.complete = 0;
+  ExpectOnlyBox(Run(layout, "answer IDOK\n"), MessageText(0), "16");
 }
 
 struct PromptCase {
@@ -107,15 +107,15 @@ class Prompt : public StartUp, public ::testing::WithParamInterface<PromptCase> 
 
 TEST_P(Prompt, StyleAndAnswerDecideWhetherTheDialogComes) {
   const PromptCase& c = GetParam();
-  SfxFileSpec spec;
-  spec.tail[2] = "Bitte lesen Sie zuerst die Lizenz.";
-  spec.flags3 = c.flags3;
+  SfxFileLayout layout;
+  layout.tail[2] = "Bitte lesen Sie zuerst die Lizenz.";
+  layout.flags3 = c.flags3;
   std::string script = std::string("answer ") + c.answer + "\nclick IDCANCEL\n";
   if (!c.goesOn) script = std::string("answer ") + c.answer + "\n";
-  ProgramRun run = Run(spec, script);
+  ProgramRun run = Run(layout, script);
   auto boxes = run.Of("box");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"], spec.tail[2]);
+  EXPECT_EQ(boxes[0]["text"], layout.tail[2]);
   EXPECT_EQ(boxes[0]["type"], c.type);
   EXPECT_EQ(boxes[0]["owner"], "none");
   EXPECT_EQ(run.Of("dialog_open").size(), c.goesOn ? 1u : 0u);
@@ -143,11 +143,11 @@ class PromptCaption : public StartUp, public ::testing::WithParamInterface<Capti
 
 TEST_P(PromptCaption, IsTheCustomTitleOnlyWhenConfiguredAndSet) {
   const CaptionCase& c = GetParam();
-  SfxFileSpec spec;
-  spec.tail[2] = "Hinweis";
-  spec.tail[3] = c.customTitle;
-  spec.flags = c.flags;
-  auto boxes = Run(spec, "answer IDOK\nclick IDCANCEL\n").Of("box");
+  SfxFileLayout layout;
+  layout.tail[2] = "Hinweis";
+  layout.tail[3] = c.customTitle;
+  layout.flags = c.flags;
+  auto boxes = Run(layout, "answer IDOK\nclick IDCANCEL\n").Of("box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["caption"], c.caption);
 }
@@ -159,51 +159,51 @@ INSTANTIATE_TEST_SUITE_P(Captions, PromptCaption,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUp, NoPromptWithoutItsText) {
-  SfxFileSpec spec;
-  spec.flags3 = 0x0018;
-  ProgramRun run = Run(spec, "click IDCANCEL\n");
+  SfxFileLayout layout;
+  layout.flags3 = 0x0018;
+  ProgramRun run = Run(layout, "click IDCANCEL\n");
   EXPECT_TRUE(run.Of("box").empty());
   EXPECT_EQ(run.Of("dialog_end").size(), 1u);
   EXPECT_EQ(run.exitCode, 0);
 }
 
 TEST_F(StartUp, LongNameWarningWithoutLongNamesEndsUnlessYes) {
-  SfxFileSpec spec;
-  spec.flags = 0x08;
-  ProgramRun declined = Run(spec, "answer IDNO\n", {}, kWindows31);
+  SfxFileLayout layout;
+  layout.flags = 0x08;
+  ProgramRun declined = Run(layout, "answer IDNO\n", {}, kWindows31);
   ExpectOnlyBox(declined, MessageText(18), "36");
 
-  ProgramRun accepted = Run(spec, "answer IDYES\nclick IDCANCEL\n", {}, kWindows31);
+  ProgramRun accepted = Run(layout, "answer IDYES\nclick IDCANCEL\n", {}, kWindows31);
   EXPECT_EQ(accepted.Of("box").size(), 1u);
   EXPECT_EQ(accepted.Of("dialog_open").size(), 1u);
 }
 
 TEST_F(StartUp, NoLongNameWarningWhenNotAskedForOrNotNeeded) {
-  SfxFileSpec spec;
-  ProgramRun notAsked = Run(spec, "click IDCANCEL\n", {}, kWindows31);
+  SfxFileLayout layout;
+  ProgramRun notAsked = Run(layout, "click IDCANCEL\n", {}, kWindows31);
   EXPECT_TRUE(notAsked.Of("box").empty());
   EXPECT_EQ(notAsked.Of("dialog_open").size(), 1u);
 
-  spec.flags = 0x08;
-  ProgramRun longNames = Run(spec, "click IDCANCEL\n");
+  layout.flags = 0x08;
+  ProgramRun longNames = Run(layout, "click IDCANCEL\n");
   EXPECT_TRUE(longNames.Of("box").empty());
   EXPECT_EQ(longNames.Of("dialog_open").size(), 1u);
 }
 
 TEST_F(StartUp, LongNameWarningComesAfterThePrompt) {
-  SfxFileSpec spec;
-  spec.flags = 0x08;
-  spec.tail[2] = "Hinweis";
-  auto boxes = Run(spec, "answer IDOK\nanswer IDNO\n", {}, kWindows31).Of("box");
+  SfxFileLayout layout;
+  layout.flags = 0x08;
+  layout.tail[2] = "Hinweis";
+  auto boxes = Run(layout, "answer IDOK\nanswer IDNO\n", {}, kWindows31).Of("box");
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0]["text"], "Hinweis");
   EXPECT_EQ(boxes[1]["text"], MessageText(18));
 }
 
 TEST_F(StartUp, NoAutoOnTheCommandLineOverridesTheUnattendedOption) {
-  SfxFileSpec spec;
-  spec.flags2 = 0x02;
-  ProgramRun run = Run(spec, "click IDCANCEL\n", {"-noauto"});
+  SfxFileLayout layout;
+  layout.flags2 = 0x02;
+  ProgramRun run = Run(layout, "click IDCANCEL\n", {"-noauto"});
   EXPECT_TRUE(run.Of("box").empty());
   ASSERT_EQ(run.Of("dialog_end").size(), 1u);
   EXPECT_EQ(run.Of("input").size(), 1u) << "the dialog waited for the user";
@@ -212,8 +212,8 @@ TEST_F(StartUp, NoAutoOnTheCommandLineOverridesTheUnattendedOption) {
 }
 
 TEST_F(StartUp, WithoutAScriptTheTaskEndsForWantOfInput) {
-  SfxFileSpec spec;
-  ProgramRun run = Run(spec, "");
+  SfxFileLayout layout;
+  ProgramRun run = Run(layout, "");
   EXPECT_EQ(run.Of("out_of_input").size(), 1u);
   EXPECT_EQ(run.exitCode, 3);
 }

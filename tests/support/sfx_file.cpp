@@ -87,34 +87,34 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, uint32_t* endRecord
 
 std::filesystem::path ExtractorProgram() { return KX_KXSFX_PATH; }
 
-std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileSpec& spec) {
+std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileLayout& layout) {
   std::string file = ReadFile(ExtractorProgram());
   size_t record = file.find(std::string(kSignature, 8));
   if (record == std::string::npos || file.find(std::string(kSignature, 8), record + 1) != std::string::npos) {
     throw std::runtime_error("the configuration record is not found exactly once");
   }
   uint32_t tailStart = static_cast<uint32_t>(file.size());
-  if (spec.withTail) {
-    for (const std::string& s : spec.tail) file += s + '\0';
+  if (layout.withTail) {
+    for (const std::string& s : layout.tail) file += s + '\0';
   }
   uint32_t zipStart = static_cast<uint32_t>(file.size());
   uint32_t endInZip = 0;
   uint32_t totalSize = 0;
-  for (const ZipEntry& e : spec.entries) totalSize += static_cast<uint32_t>(e.data.size());
-  file += ZipArchive(spec.entries, &endInZip);
+  for (const ZipEntry& e : layout.entries) totalSize += static_cast<uint32_t>(e.data.size());
+  file += ZipArchive(layout.entries, &endInZip);
 
   Set32(file, record + 12, zipStart);
-  Set32(file, record + 16, spec.withTail ? tailStart : 0);
-  Set32(file, record + 20, spec.checkEndRecord ? zipStart + endInZip : 0);
+  Set32(file, record + 16, layout.withTail ? tailStart : 0);
+  Set32(file, record + 20, layout.checkEndRecord ? zipStart + endInZip : 0);
   Set32(file, record + 24, totalSize);
-  file[record + 28] = static_cast<char>(spec.flags);
-  file[record + 29] = static_cast<char>(spec.flags2);
-  Set16(file, record + 30, spec.flags3);
-  Set16(file, record + 42, spec.complete);
+  file[record + 28] = static_cast<char>(layout.flags);
+  file[record + 29] = static_cast<char>(layout.flags2);
+  Set16(file, record + 30, layout.flags3);
+  Set16(file, record + 42, layout.complete);
   Set32(file, record + 8, 0);
-  if (spec.selfCheck != SfxFileSpec::SelfCheck::Off) {
+  if (layout.selfCheck != SfxFileLayout::SelfCheck::Off) {
     uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(file.data()), zipStart);
-    Set32(file, record + 8, spec.selfCheck == SfxFileSpec::SelfCheck::Correct ? crc : crc ^ 0x00010000);
+    Set32(file, record + 8, layout.selfCheck == SfxFileLayout::SelfCheck::Correct ? crc : crc ^ 0x00010000);
   }
 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

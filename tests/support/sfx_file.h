@@ -15,7 +15,7 @@ struct ZipEntry {
   std::string data;
 };
 
-struct SfxFileSpec {
+struct SfxFileLayout {
   std::vector<ZipEntry> entries = {{"hallo.txt", "Hallo Welt\n"}};
   bool withTail = true;
   // Folder, unused, start-up prompt, custom title, info text.
@@ -36,6 +36,6 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries, uint32_t* endRecord
 std::filesystem::path ExtractorProgram();
 
 // Writes the finished file to path (executable); returns its bytes.
-std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileSpec& spec);
+std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileLayout& layout);
 
 }  // namespace sfxtest

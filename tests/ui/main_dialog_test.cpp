@@ -40,15 +40,15 @@ class MainDialog : public ::testing::Test {
     machine_ = "[machine]\nwindows_folder = " + DosPath(folder_ / "win") + "\n[environment]\nTMP = " +
                DosPath(folder_) + "\\\n";
   }
-  ProgramRun Run(const SfxFileSpec& spec, const std::string& script, const std::string& fileName = "archiv.exe",
+  ProgramRun Run(const SfxFileLayout& layout, const std::string& script, const std::string& fileName = "archiv.exe",
                  std::vector<std::string> arguments = {}, const std::string& machineExtra = "") {
     fs::path file = folder_ / fileName;
-    WriteSfxFile(file, spec);
+    WriteSfxFile(file, layout);
     return RunProgram(file, {arguments, script, machine_ + machineExtra, folder_});
   }
   // The dialog as the first snapshot shows it.
-  Event Shown(const SfxFileSpec& spec, const std::string& fileName = "archiv.exe", const std::string& machineExtra = "") {
-    ProgramRun run = Run(spec, "snapshot\nclick IDCANCEL\n", fileName, {}, machineExtra);
+  Event Shown(const SfxFileLayout& layout, const std::string& fileName = "archiv.exe", const std::string& machineExtra = "") {
+    ProgramRun run = Run(layout, "snapshot\nclick IDCANCEL\n", fileName, {}, machineExtra);
     EXPECT_EQ(run.exitCode, 0);
     auto snapshots = run.Of("snapshot");
     return snapshots.empty() ? Event{} : snapshots[0];
@@ -72,9 +72,9 @@ TEST_F(MainDialog, LongNameIsReplacedInTheIntroButNotInTheTitle) {
 }
 
 TEST_F(MainDialog, ControlsAsTheDialogInitialises) {
-  SfxFileSpec spec;
-  spec.flags = 0x02;  // overwrite without asking
-  Event shown = Shown(spec);
+  SfxFileLayout layout;
+  layout.flags = 0x02;  // overwrite without asking
+  Event shown = Shown(layout);
   EXPECT_EQ(ControlField(shown, 115, "id"), "") << "Durchsuchen is destroyed";
   EXPECT_EQ(ControlField(shown, 102, "checked"), "true");
   EXPECT_EQ(ControlField(shown, 111, "visible"), "false");
@@ -98,12 +98,12 @@ class WindowTitle : public MainDialog, public ::testing::WithParamInterface<Titl
 
 TEST_P(WindowTitle, FollowsTheConfiguration) {
   const TitleCase& c = GetParam();
-  SfxFileSpec spec;
-  spec.flags = c.flags;
-  spec.flags3 = c.flags3;
-  spec.tail[3] = c.customTitle;
+  SfxFileLayout layout;
+  layout.flags = c.flags;
+  layout.flags3 = c.flags3;
+  layout.tail[3] = c.customTitle;
   std::string expected = *c.title ? c.title : std::string(kTitle) + " - archiv.exe";
-  EXPECT_EQ(Shown(spec)["title"], expected);
+  EXPECT_EQ(Shown(layout)["title"], expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, WindowTitle,
@@ -114,27 +114,27 @@ INSTANTIATE_TEST_SUITE_P(Titles, WindowTitle,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainDialog, FolderFromTheTailIsShownInAnsi) {
-  SfxFileSpec spec;
-  spec.tail[0] = "C:\\Zielordner \x84\x94";  // OEM: ä ö
-  EXPECT_EQ(ControlField(Shown(spec), 106, "text"), "C:\\Zielordner äö");
+  SfxFileLayout layout;
+  layout.tail[0] = "C:\\Zielordner \x84\x94";  // OEM: ä ö
+  EXPECT_EQ(ControlField(Shown(layout), 106, "text"), "C:\\Zielordner äö");
 }
 
 TEST_F(MainDialog, DotFolderIsTheCurrentFolderInLongForm) {
   fs::path current = folder_ / "Ein langer Ordnername";
   fs::create_directories(current);
-  SfxFileSpec spec;
-  spec.tail[0] = ".";
+  SfxFileLayout layout;
+  layout.tail[0] = ".";
   fs::path file = folder_ / "archiv.exe";
-  WriteSfxFile(file, spec);
+  WriteSfxFile(file, layout);
   ProgramRun run = RunProgram(file, {{}, "snapshot\nclick IDCANCEL\n", machine_, current});
   ASSERT_FALSE(run.Of("snapshot").empty());
   EXPECT_EQ(ControlField(run.Of("snapshot")[0], 106, "text"), DosPath(current));
 }
 
 TEST_F(MainDialog, RelativeFolderIsNotTheCurrentFolder) {
-  SfxFileSpec spec;
-  spec.tail[0] = ".\\";
-  EXPECT_EQ(ControlField(Shown(spec), 106, "text"), ".\\");
+  SfxFileLayout layout;
+  layout.tail[0] = ".\\";
+  EXPECT_EQ(ControlField(Shown(layout), 106, "text"), ".\\");
 }
 
 TEST_F(MainDialog, WithoutAFolderTheTemporaryFolderIsOffered) {
@@ -234,10 +234,10 @@ TEST_F(ArchiverStart, ValueWithoutBlankIsTheProgram) {
 
 TEST_F(ArchiverStart, SpannedZipPartsAreOpenedInsteadOfTheProgram) {
   std::string program = MakeArchiver();
-  SfxFileSpec spec;
-  spec.flags2 = 0x10;  // spanning, parts named .ZIP
+  SfxFileLayout layout;
+  layout.flags2 = 0x10;  // spanning, parts named .ZIP
   // The drive has no disk-set label: the start-up asks twice for disk 1 and is told to go on.
-  auto starts = Run(spec, "answer IDIGNORE\nanswer IDIGNORE\nclick 113\n", "archiv.exe", {}, Association(program))
+  auto starts = Run(layout, "answer IDIGNORE\nanswer IDIGNORE\nclick 113\n", "archiv.exe", {}, Association(program))
                     .Of("exec");
   ASSERT_EQ(starts.size(), 1u);
   std::string line = starts[0]["command_line"];

@@ -39,16 +39,16 @@ class Unzip : public ::testing::Test {
     for (char& c : name) c = c == '/' ? '_' : c;
     folder_ = FreshFolder(name);
     target_ = folder_ / "ziel";
-    spec_.tail[0] = DosPath(target_);
-    spec_.entries = {{"hallo.txt", "Hallo Welt\n"}, {"docs/lies.txt", "Lies mich.\n"}};
+    layout_.tail[0] = DosPath(target_);
+    layout_.entries = {{"hallo.txt", "Hallo Welt\n"}, {"docs/lies.txt", "Lies mich.\n"}};
   }
   ProgramRun Run(const std::string& script, std::vector<std::string> arguments = {}) {
     fs::path file = folder_ / "archiv.exe";
-    WriteSfxFile(file, spec_);
+    WriteSfxFile(file, layout_);
     return RunProgram(file, {arguments, script, machine_, folder_});
   }
   fs::path folder_, target_;
-  SfxFileSpec spec_;
+  SfxFileLayout layout_;
   std::string machine_;
 };
 
@@ -71,7 +71,7 @@ TEST_F(Unzip, AttendedRunShowsTheResultAndStaysOpen) {
 }
 
 TEST_F(Unzip, ASecondRunCountsAfresh) {
-  spec_.flags = 0x02;  // overwrite without asking
+  layout_.flags = 0x02;  // overwrite without asking
   auto boxes = Run("click IDOK\nanswer IDOK\nclick IDOK\nanswer IDOK\nclick IDCANCEL\n").Of("box");
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0]["text"], Result(2));
@@ -86,7 +86,7 @@ TEST_F(Unzip, FolderTypedIntoTheFieldIsTheTarget) {
 }
 
 TEST_F(Unzip, UnattendedRunClosesByItselfWithoutAResultBox) {
-  spec_.flags2 = 0x02;
+  layout_.flags2 = 0x02;
   ProgramRun run = Run("");
   EXPECT_TRUE(run.Of("box").empty());
   EXPECT_EQ(run.Of("dialog_end").size(), 1u);
@@ -104,9 +104,9 @@ TEST_F(Unzip, AutoOnTheCommandLineNamesTheFolder) {
 }
 
 TEST_F(Unzip, FailedRunClosesTheDialogEvenWhenAttended) {
-  spec_.entries = {{"a.txt", "erste\n"}, {"b.txt", "zweite\n"}};
+  layout_.entries = {{"a.txt", "erste\n"}, {"b.txt", "zweite\n"}};
   fs::path file = folder_ / "archiv.exe";
-  std::string bytes = WriteSfxFile(file, spec_);
+  std::string bytes = WriteSfxFile(file, layout_);
   // Damage the data of b.txt: its CRC no longer matches; everything the self-check covers stays.
   size_t at = bytes.find("zweite\n");
   bytes[at] = 'Z';
@@ -145,7 +145,7 @@ std::string Noise(size_t size) {
 }
 
 TEST_F(Unzip, LargeArchiveShowsTheMeterAtOnce) {
-  spec_.entries = {{"gross.bin", Noise(600 * 1024)}};  // end record 512 KB or more into the archive
+  layout_.entries = {{"gross.bin", Noise(600 * 1024)}};  // end record 512 KB or more into the archive
   ProgramRun run = Run("click IDOK\npoll snapshot\nanswer IDOK\nclick IDCANCEL\n");
   ASSERT_EQ(run.Of("snapshot").size(), 1u);
   Event during = run.Of("snapshot")[0];
@@ -156,7 +156,7 @@ TEST_F(Unzip, LargeArchiveShowsTheMeterAtOnce) {
 }
 
 TEST_F(Unzip, SlowRunShowsTheMeterHalfASecondIn) {
-  spec_.entries = {{"mittel.bin", Noise(300 * 1024)}};
+  layout_.entries = {{"mittel.bin", Noise(300 * 1024)}};
   ProgramRun run = Run("click IDOK\npoll wait 600\npoll snapshot\nanswer IDOK\nsnapshot\nclick IDCANCEL\n");
   ASSERT_EQ(run.Of("snapshot").size(), 2u);
   Event during = run.Of("snapshot")[0];
@@ -168,7 +168,7 @@ TEST_F(Unzip, SlowRunShowsTheMeterHalfASecondIn) {
 }
 
 TEST_F(Unzip, RunPastAThirdAtTheTickNeverShowsTheMeter) {
-  spec_.entries = {{"mittel.bin", Noise(300 * 1024)}};
+  layout_.entries = {{"mittel.bin", Noise(300 * 1024)}};
   std::string script = "click IDOK\n";
   for (int i = 0; i < 60; ++i) script += "poll pass\n";  // 60 blocks of 2 KB: more than a third
   ProgramRun run = Run(script + "poll wait 600\npoll snapshot\nanswer IDOK\nclick IDCANCEL\n");
@@ -178,7 +178,7 @@ TEST_F(Unzip, RunPastAThirdAtTheTickNeverShowsTheMeter) {
 }
 
 TEST_F(Unzip, MeterWaitsWhileAQuestionIsOpen) {
-  spec_.entries = {{"mittel.bin", Noise(300 * 1024)}};
+  layout_.entries = {{"mittel.bin", Noise(300 * 1024)}};
   fs::create_directories(target_);
   std::ofstream(target_ / "mittel.bin") << "schon da";
   // The timer ticks while the overwrite question is open: no meter at that tick,
