@@ -26,6 +26,7 @@ const Writer Writers[] = {
     {"7z", "7z", "cd tree && 7z a -tzip -bd ../a.zip . >/dev/null", false},
     {"7z encrypted", "7z", "cd tree && 7z a -tzip -bd -pgeheim ../a.zip . >/dev/null", true},
     {"bsdtar", "bsdtar", "cd tree && bsdtar -a -cf ../a.zip *", false},
+    {"bsdtar streamed", "bsdtar", "cd tree && bsdtar --format zip -cf - * | cat > ../a.zip", false},
     {"python zipfile", "python3",
      "python3 -c \"import zipfile,os\nwith zipfile.ZipFile('a.zip','w',zipfile.ZIP_DEFLATED) as z:\n"
      " for r,ds,fs in os.walk('tree'):\n  for f in fs:\n   p=os.path.join(r,f); z.write(p, os.path.relpath(p,'tree'))\"",

@@ -80,11 +80,24 @@ size_t Zip64EndStart(const std::string& input, size_t locator) {
   throw KxError("damaged archive: ZIP64 end record locator without its record");
 }
 
+// The end record whose comment ends where the input ends; else, for writers
+// that pad their output to whole blocks (tar-style tools writing to a pipe),
+// the last one behind which nothing but zero bytes follows.
 size_t FindEndRecord(const std::string& input) {
   if (input.size() < EndRecordBytes) throw KxError("not a ZIP archive (too short for an end record)");
-  size_t lowest = input.size() > EndRecordBytes + 0xFFFF ? input.size() - EndRecordBytes - 0xFFFF : 0;
-  for (size_t at = input.size() - EndRecordBytes + 1; at-- > lowest;)
-    if (Get32(input, at) == EndSignature && at + EndRecordBytes + Get16(input, at + 20) == input.size()) return at;
+  auto search = [&](size_t from, size_t to, auto fits) -> size_t {
+    size_t lowest = to > EndRecordBytes + 0xFFFF ? to - EndRecordBytes - 0xFFFF : 0;
+    for (size_t at = from + 1; at-- > lowest;)
+      if (Get32(input, at) == EndSignature && fits(at + EndRecordBytes + Get16(input, at + 20))) return at;
+    return std::string::npos;
+  };
+  size_t last = input.size() - EndRecordBytes;
+  size_t at = search(last, input.size(), [&](size_t recordEnd) { return recordEnd == input.size(); });
+  if (at != std::string::npos) return at;
+  size_t used = input.find_last_not_of('\0');
+  used = used == std::string::npos ? 0 : used + 1;
+  at = search(last, used, [&](size_t recordEnd) { return recordEnd >= used && recordEnd <= input.size(); });
+  if (at != std::string::npos) return at;
   throw KxError("not a ZIP archive, or a damaged one (no end of central directory record)");
 }
 
@@ -152,7 +165,7 @@ ZipArchive ReadZip(const std::string& input) {
   size_t shift = centralStart - centralOffset;
 
   ZipArchive archive;
-  archive.comment = input.substr(end + EndRecordBytes);
+  archive.comment = input.substr(end + EndRecordBytes, Get16(input, end + 20));
   size_t at = centralStart;
   for (unsigned i = 0; i < entriesTotal; ++i) {
     if (at + CentralBytes > centralEnd || Get32(input, at) != CentralSignature)

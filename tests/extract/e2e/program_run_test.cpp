@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Writer{"sevenzip", "7z a -tzip -bd ../a.zip .", nullptr},
                       Writer{"sevenzip_encrypted", "7z a -tzip -pGeheim -bd ../a.zip .", "Geheim"},
                       Writer{"bsdtar", "bsdtar --format zip -cf ../a.zip .", nullptr},
+                      Writer{"bsdtar_streamed", "bsdtar --format zip -cf - . | cat > ../a.zip", nullptr},
                       Writer{"python_streamed",
                              "python3 -c \"import zipfile,os,sys\nwith zipfile.ZipFile(sys.stdout.buffer,'w',zipfile."
                              "ZIP_DEFLATED) as z:\n for r,d,f in sorted(os.walk('.')):\n  for n in sorted(d):\n   "
