@@ -106,24 +106,6 @@ struct Outcome {
   }
 };
 
-// Relative path -> contents ("/" for folders) and modification time of files.
-using Tree = std::map<std::string, std::pair<std::string, long>>;
-inline Tree ReadTree(const fs::path& root) {
-  Tree tree;
-  if (!fs::exists(root)) return tree;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    std::string relative = fs::relative(item.path(), root).string();
-    if (item.is_directory()) {
-      tree[relative] = {"/", 0};
-    } else {
-      struct stat info;
-      stat(item.path().c_str(), &info);
-      tree[relative] = {Slurp(item.path()), static_cast<long>(info.st_mtime)};
-    }
-  }
-  return tree;
-}
-
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 
 #include "extract/e2e/program_fixture.h"
 #include "extract/fake/zip_writer.h"
+#include "support/file_tree.h"
 #include "support/wrong_password.h"
 
 namespace e2e {
@@ -55,16 +56,7 @@ TEST_P(Writers, ExtractLikeUnzip) {
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   EXPECT_TRUE(outcome.Boxes().empty()) << outcome.BoxTexts();
 
-  Tree expected = ReadTree(dir_ / "expected");
-  Tree extracted = ReadTree(Out());
-  ASSERT_EQ(expected.size(), extracted.size()) << outcome.All();
-  for (const auto& [path, item] : expected) {
-    ASSERT_TRUE(extracted.count(path)) << path;
-    EXPECT_EQ(extracted[path].first, item.first) << path;
-    if (item.first != "/") {
-      EXPECT_EQ(extracted[path].second, item.second) << path;
-    }
-  }
+  sfxtest::ExpectSameTree(sfxtest::ReadFileTree(dir_ / "expected"), sfxtest::ReadFileTree(Out()), outcome.All());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,6 +18,7 @@
 #include "extract/extract.h"
 #include "fake/fake_platform.h"
 #include "run/run.h"
+#include "support/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -28,27 +29,6 @@ struct Writer {
   const char* command;  // run in the source folder; writes ../a.zip
   const char* password;
 };
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Relative path -> contents and modification time ("/" for folders).
-std::map<std::string, std::pair<std::string, long>> Tree(const fs::path& root) {
-  std::map<std::string, std::pair<std::string, long>> tree;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    std::string relative = fs::relative(item.path(), root).string();
-    if (item.is_directory()) {
-      tree[relative] = {"/", 0};
-    } else {
-      struct stat info;
-      stat(item.path().c_str(), &info);
-      tree[relative] = {Slurp(item.path()), static_cast<long>(info.st_mtime)};
-    }
-  }
-  return tree;
-}
 
 class Writers : public ::testing::TestWithParam<Writer> {
  protected:
@@ -106,16 +86,7 @@ TEST_P(Writers, ExtractLikeUnzip) {
   ASSERT_EQ(RunExtraction(), 0) << (fake::State().boxes.empty() ? "" : fake::State().boxes.back().text);
   EXPECT_TRUE(fake::State().boxes.empty());
 
-  auto expected = Tree(dir_ / "expected");
-  auto extracted = Tree(dir_ / "out");
-  ASSERT_EQ(expected.size(), extracted.size());
-  for (const auto& [path, item] : expected) {
-    ASSERT_TRUE(extracted.count(path)) << path;
-    EXPECT_EQ(extracted[path].first, item.first) << path;
-    if (item.first != "/") {
-      EXPECT_EQ(extracted[path].second, item.second) << path;
-    }
-  }
+  sfxtest::ExpectSameTree(sfxtest::ReadFileTree(dir_ / "expected"), sfxtest::ReadFileTree(dir_ / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
