@@ -5,6 +5,7 @@
 
 #include "dos/dos_state.h"
 #include "kernel/task.h"
+#include "machine/drives.h"
 #include "machine/machine.h"
 
 namespace dos {
@@ -103,6 +104,13 @@ time_t FromDosTime(WORD time, WORD date) {
 }
 
 }  // namespace dos
+
+void DosConfineWrites(LPCSTR oemFolder) {
+  machine::SetConfinedFolder(std::string());  // the new folder is named as the user sees it
+  std::optional<std::string> host;
+  if (oemFolder) host = machine::DosToHostPath(oemFolder);
+  machine::SetConfinedFolder(host ? *host : std::string());
+}
 
 void DOS3Call(DosRegisters& r) {
   using namespace dos;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/dos_state.h"
+#include "dos/host_files.h"
 #include "keyboard/codepages.h"
 #include "machine/drives.h"
 
@@ -96,7 +97,9 @@ WORD FindMatch(const ResolvedPath& path, NameView view, BYTE allowed, BYTE requi
     const machine::FolderListing* listing = machine::ListFolder(path.folder);
     if (!listing) return kPathNotFound;
     std::string fcb = FcbForm(path.dosName);
+    bool hideLinks = machine::IsInsideConfinedFolder(path.folder);
     for (const FolderEntry& e : listing->entries) {
+      if (hideLinks && e.link) continue;
       bool match = view == NameView::Short ? FcbMatch(fcb, FcbForm(e.shortName))
                                            : LongMatch(path.dosName, e.longName) || LongMatch(path.dosName, e.shortName);
       if (match && StatEntry(path.folder, e, out) && Allowed(out.attributes, allowed, required)) return 0;
@@ -177,7 +180,7 @@ void Function39(DosRegisters& r, NameView view) {
   ResolvedPath path = machine::Resolve(FarString(r.ds, r.dx), view);
   if (path.error) return Fail(r, path.error);
   if (path.exists || path.name.empty()) return Fail(r, path.exists ? kAccessDenied : kPathNotFound);
-  if (::mkdir(path.HostPath().c_str(), 0777) != 0) {
+  if (MakeHostFolder(path.HostPath()) != 0) {
     return Fail(r, errno == EEXIST ? kAccessDenied : errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno));
   }
   machine::NoteAdded(path.folder, path.name);

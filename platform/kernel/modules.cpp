@@ -1,9 +1,11 @@
 // Loaded modules: the program itself, the system modules, libraries the
 // program loads, and modules tests add (to stand for running programs).
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,22 @@ Module OwnModule() {
   return own;
 }
 
+// Whether a DOS path names a module's file: the same host file (device and
+// inode) where both exist, else the same host path or DOS path.
+// Spelling does not count: case, long or short names, host form, a trailing
+// dot or blank.
+bool NamesModuleFile(const Module& m, LPCSTR wantedDos, const std::optional<std::string>& wantedHost,
+                     const struct stat* wanted) {
+  if (m.dosPath.empty()) return false;
+  std::optional<std::string> host = m.handle == reinterpret_cast<uintptr_t>(OwnInstance())
+                                        ? std::optional<std::string>(OwnHostPath())
+                                        : machine::DosToHostPath(m.dosPath);
+  struct stat st;
+  if (host && wanted && stat(host->c_str(), &st) == 0) return st.st_dev == wanted->st_dev && st.st_ino == wanted->st_ino;
+  if (host && wantedHost && *host == *wantedHost) return true;
+  return strcasecmp(m.dosPath.c_str(), wantedDos) == 0;
+}
+
 template <typename Match>
 const Module* FindModule(Match match) {
   static thread_local Module found;
@@ -172,8 +190,15 @@ int GetModuleFileName(HINSTANCE module, LPSTR fileName, int size) {
 HMODULE GetModuleHandle(LPCSTR moduleName) {
   if (reinterpret_cast<uintptr_t>(moduleName) < 0x10000) return nullptr;
   bool isPath = std::string(moduleName).find_first_of("\\/:.") != std::string::npos;
+  std::optional<std::string> wantedHost;
+  struct stat wantedFile;
+  bool wantedExists = false;
+  if (isPath) {
+    wantedHost = machine::DosToHostPath(moduleName);
+    wantedExists = wantedHost && stat(wantedHost->c_str(), &wantedFile) == 0;
+  }
   const kernel::Module* found = kernel::FindModule([&](const kernel::Module& m) {
-    return isPath ? (!m.dosPath.empty() && strcasecmp(m.dosPath.c_str(), moduleName) == 0)
+    return isPath ? kernel::NamesModuleFile(m, moduleName, wantedHost, wantedExists ? &wantedFile : nullptr)
                   : (!m.name.empty() && strcasecmp(m.name.c_str(), moduleName) == 0);
   });
   return found ? reinterpret_cast<HMODULE>(found->handle) : nullptr;
