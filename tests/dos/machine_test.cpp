@@ -183,3 +183,48 @@ TEST(MachineDrives, AliasesStayAfterAReadingAndCaseTwinsStayReachable) {
   machine::ForgetAllFolders();
   EXPECT_EQ(shortNames(), before) << "new neighbours do not move an alias";
 }
+
+TEST(MachineProfile, CommentsBehindValuesAndEachWarningOnce) {
+  machine::Load("[machine]\nwindows = 3.1   ; an old PC\nscreen = 800x600 ; wide\n");
+  EXPECT_EQ(LOWORD(GetVersion()), 0x0A03);
+  EXPECT_EQ(machine::ScreenWidth(), 800);
+
+  TempFolder f;
+  f.Write("machine.ini", "[machine]\nwindows = 2.0\n");
+  setenv("KORVEX_MACHINE", (f / "machine.ini").c_str(), 1);
+  testing::internal::CaptureStderr();
+  machine::LoadFromEnvironment();
+  machine::LoadFromEnvironment();  // a task start finds the same profile in force
+  std::string warnings = testing::internal::GetCapturedStderr();
+  unsetenv("KORVEX_MACHINE");
+  EXPECT_EQ(warnings, "machine profile: unknown windows = 2.0\n");
+  machine::Load("");
+}
+
+// TMP and TEMP name host folders with any characters: the program gets a DOS
+// path that leads back to that folder, or the variable is left out with a
+// warning when the folder has no DOS name at all.
+TEST(MachineProfile, TempFoldersWithNamesBeyondAscii) {
+  TempFolder c;
+  const std::string umlauts = c / "Gr\xC3\xBC\xC3\x9F" "e";     // code page 850 has these
+  const std::string foreign = c / "\xE6\x97\xA5\xE6\x9C\xAC";  // it has not
+  fs::create_directories(umlauts);
+  fs::create_directories(foreign);
+  auto tmpOf = [&](const std::string& host) {
+    setenv("TMP", host.c_str(), 1);
+    machine::Load(Profile(Windows::Win95, c.path));
+    std::string env(GetDOSEnvironment(), machine::EnvironmentBlock().size());
+    size_t at = env.find("TMP=");
+    return at == std::string::npos ? std::string() : std::string(env.c_str() + at + 4);
+  };
+  const char* saved = getenv("TMP");
+  std::string old = saved ? saved : "";
+  EXPECT_EQ(tmpOf(umlauts), "C:\\Gr\x81\xE1" "e");
+  std::string viaAlias = tmpOf(foreign);
+  EXPECT_EQ(machine::DosToHostPath(viaAlias), foreign) << viaAlias;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tmpOf(foreign + "-missing"), "");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("has no DOS form"), std::string::npos);
+  if (saved) setenv("TMP", old.c_str(), 1); else unsetenv("TMP");
+  machine::Load("");
+}
