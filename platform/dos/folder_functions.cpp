@@ -17,7 +17,6 @@ using machine::FolderEntry;
 using machine::NameView;
 using machine::ResolvedPath;
 
-constexpr BYTE kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kLabel = 0x08, kFolder = 0x10, kArchive = 0x20;
 
 // A file name in the 11-character form of a directory entry; '*' fills the
 // rest of its part with '?'.
@@ -80,8 +79,7 @@ bool StatEntry(const std::string& folder, const FolderEntry& e, Found& out) {
   out.entry = &e;
   std::string path = folder == "/" ? "/" + e.hostName : folder + "/" + e.hostName;
   if (stat(path.c_str(), &out.st) != 0) return false;
-  out.attributes = S_ISDIR(out.st.st_mode) ? kFolder : kArchive;
-  if (!(out.st.st_mode & S_IWUSR)) out.attributes |= kReadOnly;
+  out.attributes = AttributesOf(out.st);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "dos/host_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,11 +47,12 @@ int OpenParentBelowRoot(const std::string& hostPath, std::string& name) {
   }
 }
 
-}  // namespace
-
-int OpenHostFile(const std::string& hostPath, int flags, mode_t mode) {
-  bool writing = (flags & kWriting) != 0;
-  if (!writing || machine::ConfinedFolder().empty()) return ::open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+// A change to an entry strictly below the confined folder, made through
+// its folder's descriptor; without confinement, made by path. Outside the
+// confined folder, or the folder itself, the change is refused.
+template <typename Change>
+int ChangeEntry(const std::string& hostPath, Change change) {
+  if (machine::ConfinedFolder().empty()) return change(AT_FDCWD, hostPath.c_str());
   if (hostPath == machine::ConfinedFolder() || !machine::IsInsideConfinedFolder(hostPath)) {
     errno = EACCES;
     return -1;
@@ -58,27 +60,53 @@ int OpenHostFile(const std::string& hostPath, int flags, mode_t mode) {
   std::string name;
   int dir = OpenParentBelowRoot(hostPath, name);
   if (dir < 0) return -1;
-  int fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  int result = change(dir, name.c_str());
   int error = errno;
   ::close(dir);
-  if (fd < 0) errno = error == ELOOP ? EACCES : error;
-  return fd;
+  errno = error == ELOOP ? EACCES : error;
+  return result;
+}
+
+bool IsLinkAt(int dir, const char* name) {
+  struct stat st;
+  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+int OpenHostFile(const std::string& hostPath, int flags, mode_t mode) {
+  if (!(flags & kWriting)) return ::open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+  return ChangeEntry(hostPath, [&](int dir, const char* name) {
+    return ::openat(dir, name, flags | O_CLOEXEC | (dir == AT_FDCWD ? 0 : O_NOFOLLOW), mode);
+  });
 }
 
 int MakeHostFolder(const std::string& hostPath) {
-  if (machine::ConfinedFolder().empty() || LeadsToConfinedFolder(hostPath)) return ::mkdir(hostPath.c_str(), 0777);
-  if (!machine::IsInsideConfinedFolder(hostPath)) {
-    errno = EACCES;
-    return -1;
-  }
-  std::string name;
-  int dir = OpenParentBelowRoot(hostPath, name);
-  if (dir < 0) return -1;
-  int result = ::mkdirat(dir, name.c_str(), 0777);
-  int error = errno;
-  ::close(dir);
-  errno = error;
-  return result;
+  if (!machine::ConfinedFolder().empty() && LeadsToConfinedFolder(hostPath)) return ::mkdir(hostPath.c_str(), 0777);
+  return ChangeEntry(hostPath, [](int dir, const char* name) { return ::mkdirat(dir, name, 0777); });
+}
+
+int RemoveHostEntry(const std::string& hostPath, bool folder) {
+  return ChangeEntry(hostPath, [&](int dir, const char* name) {
+    if (dir != AT_FDCWD && IsLinkAt(dir, name)) return errno = EACCES, -1;
+    return ::unlinkat(dir, name, folder ? AT_REMOVEDIR : 0);
+  });
+}
+
+int ChangeHostMode(const std::string& hostPath, mode_t mode) {
+  return ChangeEntry(hostPath, [&](int dir, const char* name) {
+    if (dir != AT_FDCWD && IsLinkAt(dir, name)) return errno = EACCES, -1;
+    return ::fchmodat(dir, name, mode, 0);
+  });
+}
+
+int RenameHostEntry(const std::string& from, const std::string& to) {
+  return ChangeEntry(from, [&](int fromDir, const char* fromName) {
+    if (fromDir != AT_FDCWD && IsLinkAt(fromDir, fromName)) return errno = EACCES, -1;
+    return ChangeEntry(to, [&](int toDir, const char* toName) {
+      return ::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE);
+    });
+  });
 }
 
 }  // namespace dos

@@ -16,7 +16,11 @@ using namespace dostest;
 
 namespace {
 
-enum class Call { Open3D, Create3C, Find4E, MakeFolder39, LongOpen716C, LongCreate716C, LongFind714E, LongMakeFolder7139 };
+enum class Call {
+  Open3D, Create3C, Find4E, MakeFolder39, RemoveFolder3A, Delete41, SetReadOnly43, Rename56,
+  LongOpen716C, LongCreate716C, LongFind714E, LongMakeFolder7139, LongRemoveFolder713A, LongDelete7141,
+  LongSetReadOnly7143, LongRename7156
+};
 
 struct NameCase {
   const char* what;
@@ -27,6 +31,7 @@ struct NameCase {
   std::string reaches = "";   // the host entry the call reached or made
   WORD error = 0;             // else the DOS error
   bool confined = false;      // writes confined to C:\OUT, as during a run
+  const char* renameTo = "";  // the new name of a rename
 };
 
 constexpr WORD kNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kNoMoreFiles = 0x12;
@@ -96,6 +101,23 @@ Outcome Perform(const TempFolder& c, const NameCase& k, const char* name) {
     return all;
   };
   const std::vector<std::string> foldersBefore = folders();
+  // The fixture entry that a call removed, moved or made read-only.
+  auto state = [&](const std::string& entry) {
+    struct stat st;
+    std::string at = c / entry.substr(0, entry.find(" -> "));
+    if (!at.empty() && at.back() == '/') at.pop_back();
+    return lstat(at.c_str(), &st) == 0 ? static_cast<int>(st.st_mode) : -1;
+  };
+  std::vector<int> statesBefore;
+  for (const auto& e : k.host) statesBefore.push_back(state(e));
+  auto changedEntry = [&] {
+    for (size_t i = 0; i < k.host.size(); ++i)
+      if (state(k.host[i]) != statesBefore[i]) {
+        std::string e = k.host[i].substr(0, k.host[i].find(" -> "));
+        return e.back() == '/' ? e.substr(0, e.size() - 1) : e;
+      }
+    return std::string("?");
+  };
   auto madeFolder = [&] {
     for (const auto& folder : folders())
       if (std::find(foldersBefore.begin(), foldersBefore.end(), folder) == foldersBefore.end()) return folder;
@@ -146,6 +168,32 @@ Outcome Perform(const TempFolder& c, const NameCase& k, const char* name) {
         DosRegisters close{0x71A1, r.ax, 0, 0, 0, 0, nullptr, nullptr, true};
         DOS3Call(close);
       }
+      break;
+    }
+    case Call::RemoveFolder3A:
+    case Call::LongRemoveFolder713A:
+    case Call::Delete41:
+    case Call::LongDelete7141:
+    case Call::Rename56:
+    case Call::LongRename7156:
+    case Call::SetReadOnly43:
+    case Call::LongSetReadOnly7143: {
+      const bool classic = k.call == Call::RemoveFolder3A || k.call == Call::Delete41 || k.call == Call::Rename56 ||
+                           k.call == Call::SetReadOnly43;
+      const WORD function = k.call == Call::RemoveFolder3A || k.call == Call::LongRemoveFolder713A ? 0x3A
+                            : k.call == Call::Delete41 || k.call == Call::LongDelete7141       ? 0x41
+                            : k.call == Call::Rename56 || k.call == Call::LongRename7156       ? 0x56
+                                                                                               : 0x43;
+      r.ax = classic ? static_cast<WORD>(function << 8) : static_cast<WORD>(0x7100 | function);
+      if (function == 0x43) {
+        if (classic) r.ax |= 1;  // AL = 1: set
+        r.bx = 1;                // BL = 1: set, for the long form
+        r.cx = 0x01;             // read-only
+      }
+      r.ds = const_cast<char*>(name);
+      r.es = const_cast<char*>(k.renameTo);
+      DOS3Call(r);
+      if (!r.carry) out.reached = changedEntry();
       break;
     }
     case Call::MakeFolder39:
@@ -206,6 +254,22 @@ const NameCase kCases[] = {
     {"no folder made outside", {"OUT/", "other/"}, Windows::Win31, Call::MakeFolder39, "C:\\OTHER\\NEW", "", kAccessDenied, true},
     {"a folder made inside", {"OUT/a/"}, Windows::Win95, Call::LongMakeFolder7139, "C:\\OUT\\a\\new", "OUT/a/new", 0, true},
     {"outside a run links are followed", {"elsewhere/f.txt", "lnk -> elsewhere"}, Windows::Win95, Call::LongOpen716C, "C:\\lnk\\f.txt", "elsewhere/f.txt"},
+    // Deleting, removing, renaming and attributes find their entry by the same rules.
+    {"delete: no 8.3 neighbour", {"inc/features.h"}, Windows::Win95, Call::LongDelete7141, "C:\\inc\\features-time64.h", "", kNotFound},
+    {"delete: DOS truncation", {"inc/features.h"}, Windows::Win31, Call::Delete41, "C:\\INC\\FEATURES-TIME64.H", "inc/features.h"},
+    {"delete: the exact case twin", {"README.TXT", "readme.txt"}, Windows::Win95, Call::LongDelete7141, "C:\\readme.txt", "readme.txt"},
+    {"attributes: by alias", {"README.TXT", "readme.txt"}, Windows::Win31, Call::SetReadOnly43, "@readme.txt", "readme.txt"},
+    {"attributes: long name", {"Long File Name.txt"}, Windows::Win95, Call::LongSetReadOnly7143, "C:\\long file name.TXT", "Long File Name.txt"},
+    {"rename: the named one moves", {"doc/releases.md", "doc/releases-node-api.md"}, Windows::Win95, Call::LongRename7156, "C:\\doc\\releases-node-api.md", "doc/releases-node-api.md", 0, false, "C:\\doc\\api.md"},
+    {"rename: onto an existing name", {"doc/releases.md", "doc/notes.md"}, Windows::Win95, Call::LongRename7156, "C:\\doc\\releases.md", "", kAccessDenied, false, "C:\\doc\\NOTES.MD"},
+    {"rename: classic, by alias", {"verylongname.txt"}, Windows::Win31, Call::Rename56, "@verylongname.txt", "verylongname.txt", 0, false, "C:\\SHORT.TXT"},
+    {"remove folder: no 8.3 neighbour", {"v8/v8-value/"}, Windows::Win95, Call::LongRemoveFolder713A, "C:\\v8\\v8-value-serializer", "", kPathNotFound},
+    {"remove folder: the named one", {"v8/v8-value/", "v8/v8-value-serializer/"}, Windows::Win95, Call::LongRemoveFolder713A, "C:\\v8\\v8-value-serializer", "v8/v8-value-serializer"},
+    {"delete: a link below the target is not seen", {"OUT/", "elsewhere/f.txt", "OUT/f.txt -> ../elsewhere/f.txt"}, Windows::Win95, Call::LongDelete7141, "C:\\OUT\\f.txt", "", kNotFound, true},
+    {"delete: nothing outside", {"OUT/", "elsewhere/f.txt"}, Windows::Win95, Call::LongDelete7141, "C:\\elsewhere\\f.txt", "", kAccessDenied, true},
+    {"rename: nothing moves in from outside", {"OUT/", "elsewhere/f.txt"}, Windows::Win95, Call::LongRename7156, "C:\\elsewhere\\f.txt", "", kAccessDenied, true, "C:\\OUT\\f.txt"},
+    {"rename: nothing moves out", {"OUT/f.txt", "elsewhere/"}, Windows::Win95, Call::LongRename7156, "C:\\OUT\\f.txt", "", kAccessDenied, true, "C:\\elsewhere\\f.txt"},
+    {"attributes: not through a link", {"OUT/a/", "elsewhere/f.txt", "OUT/a/f.txt -> ../../elsewhere/f.txt"}, Windows::Win95, Call::LongSetReadOnly7143, "C:\\OUT\\a\\f.txt", "", kNotFound, true},
 };
 
 void PrintTo(const NameCase& k, std::ostream* os) { *os << k.what; }
