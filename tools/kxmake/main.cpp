@@ -55,21 +55,21 @@ std::string DefaultStub() {
   throw KxError("no extractor program kxsfx beside kxmake; name one with --stub PATH");
 }
 
+// A disk size: decimal digits with an optional K or M. Signs, spaces and
+// values beyond 32 bits are refused: offsets inside a part are 32-bit.
 uint64_t ParseSize(const std::string& text) {
-  size_t used = 0;
-  unsigned long long value = 0;
-  try {
-    value = std::stoull(text, &used);
-  } catch (...) {
-    throw KxError("--span: not a size: " + text);
-  }
-  std::string suffix = text.substr(used);
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 10) throw UsageError("--span: not a size: " + text);
+  uint64_t value = std::stoull(text.substr(0, digits));
+  std::string suffix = text.substr(digits);
   if (suffix == "K" || suffix == "k")
     value *= 1024;
   else if (suffix == "M" || suffix == "m")
     value *= 1024 * 1024;
   else if (!suffix.empty())
-    throw KxError("--span: unknown size suffix: " + suffix);
+    throw UsageError("--span: unknown size suffix: " + suffix);
+  if (value > 0xFFFFFFFF) throw UsageError("--span: " + text + " is larger than 4 GB");
   return value;
 }
 
@@ -90,7 +90,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw KxError(a + " needs a value");
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       return args[++i];
     };
     if (a == "-o") c.output = value();
@@ -104,7 +104,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
       if (s == "ok") o.promptStyle = PromptStyle::Ok;
       else if (s == "yesno") o.promptStyle = PromptStyle::YesNo;
       else if (s == "okcancel") o.promptStyle = PromptStyle::OkCancel;
-      else throw KxError("--prompt-style: expected ok, yesno or okcancel, not " + s);
+      else throw UsageError("--prompt-style: expected ok, yesno or okcancel, not " + s);
     }
     else if (a == "--window-title") o.windowTitle = true;
     else if (a == "--auto") o.autoRun = true;
@@ -119,15 +119,15 @@ CommandLine Parse(const std::vector<std::string>& args) {
     else if (a == "--span") c.spanSize = ParseSize(value());
     else if (a == "--disks") c.disks = value();
     else if (a == "--span-exe") c.spanExe = true;
-    else if (a.size() > 1 && a[0] == '-') throw KxError("unknown option " + a);
+    else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
     else if (c.input.empty()) c.input = a;
-    else throw KxError("more than one input archive: " + c.input + " and " + a);
+    else throw UsageError("more than one input archive: " + c.input + " and " + a);
   }
-  if (c.input.empty()) throw KxError("no input archive given");
-  if (c.output.empty()) throw KxError("no output given (-o OUT)");
-  if (!o.tail && c.textGiven) throw KxError("--no-tail leaves no place for --folder, --prompt, --title or --info");
-  if ((c.spanSize != 0) != !c.disks.empty()) throw KxError("--span and --disks go together");
-  if (c.spanExe && c.spanSize == 0) throw KxError("--span-exe needs --span and --disks");
+  if (c.input.empty()) throw UsageError("no input archive given");
+  if (c.output.empty()) throw UsageError("no output given (-o OUT)");
+  if (!o.tail && c.textGiven) throw UsageError("--no-tail leaves no place for --folder, --prompt, --title or --info");
+  if ((c.spanSize != 0) != !c.disks.empty()) throw UsageError("--span and --disks go together");
+  if (c.spanExe && c.spanSize == 0) throw UsageError("--span-exe needs --span and --disks");
   return c;
 }
 
@@ -168,11 +168,14 @@ int main(int argc, char** argv) {
       return args.empty() ? 2 : 0;
     }
     if (args[0] == "info") {
-      if (args.size() != 2) throw KxError("usage: kxmake info FILE");
+      if (args.size() != 2) throw UsageError("usage: kxmake info FILE");
       std::cout << DescribeFinishedFile(ReadWholeFile(args[1], "file"));
       return 0;
     }
     Make(Parse(args));
+  } catch (const UsageError& e) {
+    std::cerr << "kxmake: " << e.what() << "\n(kxmake --help lists the options)\n";
+    return 2;
   } catch (const KxError& e) {
     std::cerr << "kxmake: " << e.what() << "\n";
     return 1;
