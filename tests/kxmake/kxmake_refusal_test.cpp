@@ -109,7 +109,7 @@ TEST_F(Refusals, ClearErrorsAndNothingAtOut) {
   ok200.name = std::string(200, 'n');
 
   const Refusal cases[] = {
-      {"missing input", "", "", "cannot open input archive"},
+      {"missing input", "", "", "cannot read in.zip: No such file"},
       {"not a ZIP", "just some text, no archive\n", "", "not a ZIP archive"},
       {"cut short", good.substr(0, good.size() - 30), "", "not a ZIP archive"},
       {"damaged central directory", good.substr(0, 41) + std::string(1, 'X') + good.substr(42), "",
