@@ -107,6 +107,7 @@ ConfigFields ReadConfig(const std::string& file, size_t at) {
 }
 
 uint32_t PrefixCrc(const std::string& prefix, size_t recordAt) {
+  if (recordAt + SelfCrcAt + 4 > prefix.size()) throw KxError("the prefix ends inside the configuration record");
   std::string copy = prefix;
   Put32(copy, recordAt + SelfCrcAt, 0);
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(copy.data()), copy.size()));
@@ -159,6 +160,8 @@ std::string DescribeFinishedFile(const std::string& file) {
     out << " (not checked)\n";
   else if (f.zipStart > file.size())
     out << " (ZipStart lies beyond the file)\n";
+  else if (f.zipStart < first + SelfCrcAt + 4)
+    out << " (ZipStart lies inside the configuration record)\n";
   else
     out << (PrefixCrc(file.substr(0, f.zipStart), first) == f.selfCrc ? " (matches)\n" : " (DOES NOT MATCH)\n");
   out << "ZipStart         " << f.zipStart << "\n";
@@ -166,7 +169,7 @@ std::string DescribeFinishedFile(const std::string& file) {
   out << "EndRecordOffset  " << f.endRecordOffset;
   if (f.endRecordOffset == 0)
     out << " (not checked)";
-  else if (f.endRecordOffset + 4 <= file.size() && Get32(file, f.endRecordOffset) == 0x06054B50)
+  else if (uint64_t{f.endRecordOffset} + 4 <= file.size() && Get32(file, f.endRecordOffset) == 0x06054B50)
     out << " (end record found)";
   else if (!(f.flags2 & 0x10))
     out << " (NO END RECORD THERE)";

@@ -9,21 +9,11 @@
 
 namespace {
 
-constexpr uint32_t LocalSignature = 0x04034B50;
-constexpr uint32_t CentralSignature = 0x02014B50;
-constexpr uint32_t EndSignature = 0x06054B50;
 constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
 constexpr uint32_t Zip64EndSignature = 0x06064B50;
-constexpr uint32_t DescriptorSignature = 0x08074B50;
 constexpr size_t Zip64LocatorBytes = 20;
 constexpr size_t Zip64EndBytes = 56;
-constexpr size_t EndRecordBytes = 22;
-constexpr size_t CentralBytes = 46;
-constexpr size_t LocalBytes = 30;
-constexpr size_t LongestName = 200;
 
-constexpr uint16_t FlagEncrypted = 0x0001;
-constexpr uint16_t FlagDescriptor = 0x0008;
 constexpr uint16_t FlagStrongEncryption = 0x0040;
 constexpr uint16_t FlagUtf8 = 0x0800;
 constexpr uint16_t FlagMaskedHeaders = 0x2000;
