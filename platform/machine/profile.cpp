@@ -56,6 +56,43 @@ void SetWindows(MachineState& m, const std::string& v) {
   }
 }
 
+// A whole decimal number within [low, high]; nullopt for anything else.
+std::optional<int> NumberIn(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  int value = std::atoi(text.c_str());
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// Sizes the window system can lay out: every measure stays far inside int.
+constexpr int kMinDpi = 48, kMaxDpi = 480;
+constexpr int kMinScreen = 320, kMaxScreen = 8192;
+
+void SetScreen(MachineState& m, const std::string& v) {
+  size_t x = v.find_first_of("xX");
+  auto width = x == std::string::npos ? std::nullopt : NumberIn(v.substr(0, x), kMinScreen, kMaxScreen);
+  auto height = x == std::string::npos ? std::nullopt : NumberIn(v.substr(x + 1), kMinScreen, kMaxScreen);
+  if (!width || !height) {
+    Warn("screen = " + v + " is not WIDTHxHEIGHT with sides from " + std::to_string(kMinScreen) + " to " +
+         std::to_string(kMaxScreen) + "; using " + std::to_string(MachineState{}.screenWidth) + "x" +
+         std::to_string(MachineState{}.screenHeight));
+    return;
+  }
+  m.screenWidth = *width;
+  m.screenHeight = *height;
+}
+
+void SetDpi(MachineState& m, const std::string& v) {
+  auto dpi = NumberIn(v, kMinDpi, kMaxDpi);
+  if (!dpi) {
+    Warn("dpi = " + v + " is not a number from " + std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) +
+         "; using " + std::to_string(MachineState{}.dpi));
+    return;
+  }
+  m.dpi = *dpi;
+}
+
 // The host's temporary folder as the default TMP and TEMP give it, in DOS
 // form; nullopt when no drive of the machine reaches it.
 std::optional<std::string> HostTempValue(const char* name) {
@@ -127,8 +164,8 @@ void ApplyProfile(MachineState& m, const IniFile& ini, const std::string& base) 
     if (auto* v = s->Find("current")) current = ToOem(*v);
     if (auto* v = s->Find("windows_folder")) m.windowsFolder = ToOem(*v);
     if (auto* v = s->Find("ctl3d")) m.ctl3d = ParseBool(*v, m.ctl3d);
-    if (auto* v = s->Find("screen")) std::sscanf(v->c_str(), "%dx%d", &m.screenWidth, &m.screenHeight);
-    if (auto* v = s->Find("dpi")) m.dpi = std::atoi(v->c_str());
+    if (auto* v = s->Find("screen")) SetScreen(m, *v);
+    if (auto* v = s->Find("dpi")) SetDpi(m, *v);
   }
   bool anyDrive = false;
   for (const IniSection& s : ini.sections) {

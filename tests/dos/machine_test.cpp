@@ -81,6 +81,35 @@ TEST(MachineProfile, EnvironmentWindowsFolderAndWinIni) {
   EXPECT_EQ(GetWindowsDirectory(folder, 5), 11u) << "too small: the size it needs";
 }
 
+TEST(MachineProfile, ScreenAndDpiOutsideTheirRangeKeepTheDefaults) {
+  struct Case {
+    const char* lines;
+    int width, height, dpi;
+  };
+  const Case cases[] = {
+      {"screen = 800x600\ndpi = 120", 800, 600, 120},
+      {"dpi = 0", 640, 480, 96},
+      {"dpi = 4000000000", 640, 480, 96},
+      {"dpi = -96", 640, 480, 96},
+      {"dpi = 96dpi", 640, 480, 96},
+      {"screen = 0x0", 640, 480, 96},
+      {"screen = 800", 640, 480, 96},
+      {"screen = 99999999x600", 640, 480, 96},
+      {"screen = 800x600x3", 640, 480, 96},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    machine::Load(std::string("[machine]\n") + c.lines + "\n");
+    std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(machine::ScreenWidth(), c.width) << c.lines;
+    EXPECT_EQ(machine::ScreenHeight(), c.height) << c.lines;
+    EXPECT_EQ(machine::ScreenDpi(), c.dpi) << c.lines;
+    bool fallback = c.dpi == 96 && c.width == 640;
+    EXPECT_EQ(warning.find("using") != std::string::npos, fallback) << c.lines << ": " << warning;
+  }
+  machine::Load("");
+}
+
 TEST(MachineDrives, CaseInsensitiveLookupAndShortAliases) {
   TempFolder c;
   c.Write("Long Folder Name/readme.txt", "x");
