@@ -34,7 +34,7 @@ void OpenInto(DosRegisters& r, const ResolvedPath& path, int hostFlags, mode_t m
     if (errno == ENOENT && path.exists) machine::ForgetFolder(path.folder);  // gone behind our back
     return Fail(r, error);
   }
-  if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name);
+  if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name, false);
   State().handles[handle] = OpenFile{fd, false};
   Succeed(r, static_cast<WORD>(handle));
 }

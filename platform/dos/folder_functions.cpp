@@ -77,8 +77,16 @@ struct Found {
 
 bool StatEntry(const std::string& folder, const FolderEntry& e, Found& out) {
   out.entry = &e;
-  std::string path = folder == "/" ? "/" + e.hostName : folder + "/" + e.hostName;
-  if (stat(path.c_str(), &out.st) != 0) return false;
+  if (e.folderStatKnown) {
+    out.st = e.folderStat;
+  } else {
+    std::string path = folder == "/" ? "/" + e.hostName : folder + "/" + e.hostName;
+    if (stat(path.c_str(), &out.st) != 0) return false;
+    if (e.folder && !e.link && S_ISDIR(out.st.st_mode)) {
+      e.folderStat = out.st;
+      e.folderStatKnown = true;
+    }
+  }
   out.attributes = AttributesOf(out.st);
   return true;
 }
@@ -181,7 +189,7 @@ void Function39(DosRegisters& r, NameView view) {
   if (MakeHostFolder(path.HostPath()) != 0) {
     return Fail(r, errno == EEXIST ? kAccessDenied : errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno));
   }
-  machine::NoteAdded(path.folder, path.name);
+  machine::NoteAdded(path.folder, path.name, true);
   Succeed(r, r.ax);
 }
 

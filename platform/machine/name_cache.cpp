@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <memory>
 
@@ -11,7 +12,13 @@
 namespace machine {
 namespace {
 
-std::unordered_map<std::string, std::unique_ptr<FolderListing>> listings;
+// Listings by host folder, with the order of their last use (front: newest).
+struct CachedListing {
+  std::unique_ptr<FolderListing> listing;
+  std::list<std::string>::iterator use;
+};
+std::unordered_map<std::string, CachedListing> listings;
+std::list<std::string> uses;
 std::map<std::string, std::string> hiddenNames;  // host folder -> hidden host name
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -150,10 +157,18 @@ std::unique_ptr<FolderListing> ReadFolder(const std::string& folder) {
 
 FolderListing* Listing(const std::string& folder) {
   auto it = listings.find(folder);
-  if (it != listings.end()) return it->second.get();
+  if (it != listings.end()) {
+    uses.splice(uses.begin(), uses, it->second.use);
+    return it->second.listing.get();
+  }
   auto listing = ReadFolder(folder);
   if (!listing) return nullptr;
-  return (listings[folder] = std::move(listing)).get();
+  while (listings.size() >= kListingsKept) {
+    listings.erase(uses.back());
+    uses.pop_back();
+  }
+  uses.push_front(folder);
+  return (listings[folder] = CachedListing{std::move(listing), uses.begin()}).listing.get();
 }
 
 const FolderEntry* Lookup(const FolderListing& listing, std::string_view oemName) {
@@ -271,21 +286,21 @@ const FolderEntry* FindHostName(const std::string& hostFolder, const std::string
   if (it != listing->byHostName.end()) return &listing->entries[it->second];
   struct stat st;
   if (lstat(Join(hostFolder, hostName).c_str(), &st) != 0) return nullptr;
-  NoteAdded(hostFolder, hostName);
+  NoteAdded(hostFolder, hostName, S_ISDIR(st.st_mode));
   listing = Listing(hostFolder);
   it = listing->byHostName.find(hostName);
   return it == listing->byHostName.end() ? nullptr : &listing->entries[it->second];
 }
 
-void NoteAdded(const std::string& hostFolder, const std::string& hostName) {
+void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder) {
   auto it = listings.find(hostFolder);
   if (it == listings.end()) return;  // read afresh when next needed
-  FolderListing& listing = *it->second;
+  FolderListing& listing = *it->second.listing;
   if (!listing.byHostName.count(hostName)) {
     FolderEntry e;
     e.hostName = hostName;
     e.longName = HostToLongName(hostName, e.exact);
-    FillType(hostFolder, e, DT_UNKNOWN);
+    FillType(hostFolder, e, isFolder ? DT_DIR : DT_REG);
     std::string shortName = PlainShortName(e);
     if (shortName.empty()) shortName = AliasFor(e.hostName, e.longName, 1);
     // Where the new name meets another one, a fresh reading settles who
@@ -301,16 +316,24 @@ void NoteAdded(const std::string& hostFolder, const std::string& hostName) {
 
 void NoteRemoved(const std::string& hostFolder, const std::string& hostName) {
   auto it = listings.find(hostFolder);
-  if (it != listings.end() && it->second->byHostName.count(hostName)) ForgetFolder(hostFolder);
+  if (it != listings.end() && it->second.listing->byHostName.count(hostName)) ForgetFolder(hostFolder);
 }
 
-void ForgetFolder(const std::string& hostFolder) { listings.erase(hostFolder); }
+void ForgetFolder(const std::string& hostFolder) {
+  auto it = listings.find(hostFolder);
+  if (it == listings.end()) return;
+  uses.erase(it->second.use);
+  listings.erase(it);
+}
 
-void ForgetAllFolders() { listings.clear(); }
+void ForgetAllFolders() {
+  listings.clear();
+  uses.clear();
+}
 
 void ForgetHiddenNames() {
   hiddenNames.clear();
-  listings.clear();
+  ForgetAllFolders();
 }
 
 void SetHiddenName(const std::string& hostFolder, const std::string& hostName) {

@@ -28,7 +28,14 @@ struct FolderEntry {
   bool folder = false;    // a directory (or a link to one)
   bool link = false;      // a symbolic link of the host
   bool exact = true;      // longName converts back to hostName
+  // A folder's own attributes and times, kept once read: a find on every
+  // folder of a path, once per extracted file, then costs no host call. DOS
+  // gives a folder the time it was made, so nothing here goes stale.
+  mutable bool folderStatKnown = false;
+  mutable struct stat folderStat {};
 };
+
+constexpr size_t kListingsKept = 64;
 
 struct FolderListing {
   std::vector<FolderEntry> entries;
@@ -46,10 +53,13 @@ const FolderListing* ListFolder(const std::string& hostFolder);
 // listed. hideLinks: a symbolic link counts as no entry at all.
 const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks = false);
 const FolderEntry* FindHostName(const std::string& hostFolder, const std::string& hostName);
-// The program made (or removed) an entry: keep the listing in step.
-void NoteAdded(const std::string& hostFolder, const std::string& hostName);
+// The program made (or removed) an entry: keep the listing in step. isFolder
+// says what was made, so that the host need not be asked.
+void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder);
 void NoteRemoved(const std::string& hostFolder, const std::string& hostName);
 // Drops one listing (it is read again when next needed), or all of them.
+// At most kListingsKept listings are kept, the least recently used go first,
+// so memory does not grow with the number of folders a run visits.
 void ForgetFolder(const std::string& hostFolder);
 void ForgetAllFolders();
 void ForgetHiddenNames();
