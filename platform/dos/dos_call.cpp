@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "dos/dos_state.h"
+#include "dos/host_files.h"
 #include "kernel/task.h"
 #include "machine/drives.h"
 #include "machine/machine.h"
@@ -19,7 +20,7 @@ void ResetState(DosState& s) {
     OpenFile& f = s.handles[i];
     if (f.fd >= 0 && !f.predefined) ::close(f.fd);
     f = OpenFile{};
-    if (i < 3) f = OpenFile{i, true};
+    if (i < 3) f = OpenFile{i, true, nullptr};
   }
   s.dta = s.defaultDta;
   s.searches.clear();
@@ -110,6 +111,7 @@ void DosConfineWrites(LPCSTR oemFolder) {
   std::optional<std::string> host;
   if (oemFolder) host = machine::DosToHostPath(oemFolder);
   machine::SetConfinedFolder(host ? *host : std::string());
+  dos::ForgetHostFolders();
 }
 
 void DOS3Call(DosRegisters& r) {

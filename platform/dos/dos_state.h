@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,22 @@ static_assert(sizeof(FindRecord) == 43);
 // Bytes of the find data that 714Eh writes.
 constexpr size_t kLongFindDataBytes = 318;
 
+// A regular file opened for reading is read ahead in large blocks: the
+// program's small reads (signatures, headers, names, 2 KB refills) and its
+// seeks inside the block cost no host call. The host descriptor's own offset
+// is then unused; position is the program's.
+struct ReadAhead {
+  static constexpr size_t kBlock = 128 * 1024;
+  std::unique_ptr<BYTE[]> data{new BYTE[kBlock]};
+  off_t start = 0;     // file offset of data[0]
+  size_t length = 0;   // bytes of the file held
+  off_t position = 0;  // the program's position
+};
+
 struct OpenFile {
   int fd = -1;              // -1: the handle is free
   bool predefined = false;  // 0-2: the host's own descriptors, never closed
+  std::unique_ptr<ReadAhead> ahead;  // read-only regular files only
 };
 
 struct DosState {

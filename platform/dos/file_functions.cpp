@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "dos/dos_state.h"
 #include "dos/host_files.h"
@@ -35,8 +37,37 @@ void OpenInto(DosRegisters& r, const ResolvedPath& path, int hostFlags, mode_t m
     return Fail(r, error);
   }
   if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name, false);
-  State().handles[handle] = OpenFile{fd, false};
+  OpenFile& file = State().handles[handle];
+  file = OpenFile{fd, false, nullptr};
+  struct stat st;
+  if ((hostFlags & O_ACCMODE) == O_RDONLY && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    file.ahead = std::make_unique<ReadAhead>();
+  }
   Succeed(r, static_cast<WORD>(handle));
+}
+
+// Reads through the block held ahead; refills it from the program's position.
+ssize_t ReadThrough(OpenFile& f, BYTE* to, size_t count) {
+  ReadAhead& a = *f.ahead;
+  size_t done = 0;
+  while (done < count) {
+    if (a.position < a.start || a.position >= a.start + static_cast<off_t>(a.length)) {
+      ssize_t n;
+      do {
+        n = ::pread(f.fd, a.data.get(), ReadAhead::kBlock, a.position);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+      a.start = a.position;
+      a.length = static_cast<size_t>(n);
+      if (n == 0) break;  // the end of the file
+    }
+    size_t offset = static_cast<size_t>(a.position - a.start);
+    size_t take = std::min(count - done, a.length - offset);
+    std::memcpy(to + done, a.data.get() + offset, take);
+    done += take;
+    a.position += static_cast<off_t>(take);
+  }
+  return static_cast<ssize_t>(done);
 }
 
 ResolvedPath ResolveFile(DosRegisters& r, NameView view, WORD offset) {
@@ -94,9 +125,13 @@ void Function3F(DosRegisters& r) {
   OpenFile* f = HandleFile(r.bx);
   if (!f) return Fail(r, kInvalidHandle);
   ssize_t n;
-  do {
-    n = ::read(f->fd, FarPointer(r.ds, r.dx), r.cx);
-  } while (n < 0 && errno == EINTR);
+  if (f->ahead) {
+    n = ReadThrough(*f, FarPointer(r.ds, r.dx), r.cx);
+  } else {
+    do {
+      n = ::read(f->fd, FarPointer(r.ds, r.dx), r.cx);
+    } while (n < 0 && errno == EINTR);
+  }
   if (n < 0) return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
   Succeed(r, static_cast<WORD>(n));
 }
@@ -107,7 +142,7 @@ void Function40(DosRegisters& r) {
   if (r.cx == 0) {
     // A write of nothing sets the file's length to the current position.
     if (f->predefined) return Succeed(r, 0);
-    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    off_t pos = f->ahead ? f->ahead->position : ::lseek(f->fd, 0, SEEK_CUR);
     struct stat st;
     if (pos < 0 || ::fstat(f->fd, &st) != 0) return Fail(r, ErrorFromErrno(errno));
     // Cutting a file to the length it has would still make some file systems
@@ -137,9 +172,18 @@ void Function42(DosRegisters& r) {
   if (whence > 2) return Fail(r, kInvalidFunction);
   DWORD raw = static_cast<DWORD>(r.cx) << 16 | r.dx;
   off_t offset = whence == 0 ? static_cast<off_t>(raw) : static_cast<off_t>(static_cast<LONG>(raw));
-  off_t pos = ::lseek(f->fd, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
-  if (pos < 0) return Fail(r, errno == ESPIPE ? kInvalidHandle : kSeekError);
+  off_t pos;
+  if (f->ahead) {
+    struct stat st;
+    if (whence == 2 && ::fstat(f->fd, &st) != 0) return Fail(r, kSeekError);
+    pos = (whence == 0 ? 0 : whence == 1 ? f->ahead->position : st.st_size) + offset;
+    if (pos < 0) return Fail(r, kSeekError);
+  } else {
+    pos = ::lseek(f->fd, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
+    if (pos < 0) return Fail(r, errno == ESPIPE ? kInvalidHandle : kSeekError);
+  }
   if (pos > static_cast<off_t>(0xFFFFFFFF)) return Fail(r, kSeekError);
+  if (f->ahead) f->ahead->position = pos;
   r.dx = static_cast<WORD>(static_cast<DWORD>(pos) >> 16);
   Succeed(r, static_cast<WORD>(pos & 0xFFFF));
 }

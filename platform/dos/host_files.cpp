@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "machine/drives.h"
 
@@ -47,22 +48,53 @@ int OpenParentBelowRoot(const std::string& hostPath, std::string& name) {
   }
 }
 
+// The folder a change below the confined folder went to last, kept open:
+// a run writes file after file into the same folder, and the descriptor,
+// once opened without following links, stays that folder whatever happens
+// to its path.
+struct LastFolder {
+  std::string root, folder;
+  int fd = -1;
+  void Forget() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    root.clear();
+    folder.clear();
+  }
+};
+LastFolder& Last() {
+  static LastFolder last;
+  return last;
+}
+
 // A change to an entry strictly below the confined folder, made through
 // its folder's descriptor; without confinement, made by path. Outside the
 // confined folder, or the folder itself, the change is refused.
 template <typename Change>
 int ChangeEntry(const std::string& hostPath, Change change) {
-  if (machine::ConfinedFolder().empty()) return change(AT_FDCWD, hostPath.c_str());
-  if (hostPath == machine::ConfinedFolder() || !machine::IsInsideConfinedFolder(hostPath)) {
+  const std::string& root = machine::ConfinedFolder();
+  if (root.empty()) return change(AT_FDCWD, hostPath.c_str());
+  if (hostPath == root || !machine::IsInsideConfinedFolder(hostPath)) {
     errno = EACCES;
     return -1;
   }
-  std::string name;
-  int dir = OpenParentBelowRoot(hostPath, name);
-  if (dir < 0) return -1;
-  int result = change(dir, name.c_str());
+  LastFolder& last = Last();
+  size_t slash = hostPath.rfind('/');
+  std::string_view parent(hostPath.data(), slash == 0 ? 1 : slash);
+  std::string name = hostPath.substr(slash + 1);
+  bool cached = last.fd >= 0 && last.root == root && last.folder == parent;
+  if (!cached) {
+    last.Forget();
+    int dir = OpenParentBelowRoot(hostPath, name);
+    if (dir < 0) return -1;
+    last = LastFolder{root, std::string(parent), dir};
+  }
+  int result = change(last.fd, name.c_str());
   int error = errno;
-  ::close(dir);
+  if (result < 0 && error == ENOENT && cached) {
+    last.Forget();  // the folder went away behind our back: walk down afresh
+    return ChangeEntry(hostPath, change);
+  }
   errno = error == ELOOP ? EACCES : error;
   return result;
 }
@@ -87,10 +119,14 @@ int MakeHostFolder(const std::string& hostPath) {
 }
 
 int RemoveHostEntry(const std::string& hostPath, bool folder) {
-  return ChangeEntry(hostPath, [&](int dir, const char* name) {
+  int result = ChangeEntry(hostPath, [&](int dir, const char* name) {
     if (dir != AT_FDCWD && IsLinkAt(dir, name)) return errno = EACCES, -1;
     return ::unlinkat(dir, name, folder ? AT_REMOVEDIR : 0);
   });
+  int error = errno;
+  if (folder) ForgetHostFolders();  // it may be the one kept open
+  errno = error;
+  return result;
 }
 
 int ChangeHostMode(const std::string& hostPath, mode_t mode) {
@@ -101,12 +137,27 @@ int ChangeHostMode(const std::string& hostPath, mode_t mode) {
 }
 
 int RenameHostEntry(const std::string& from, const std::string& to) {
-  return ChangeEntry(from, [&](int fromDir, const char* fromName) {
+  // Both folders are walked down afresh; the one of the source is held open
+  // while the target's is looked for.
+  ForgetHostFolders();
+  int result = ChangeEntry(from, [&](int fromDir, const char* fromName) {
     if (fromDir != AT_FDCWD && IsLinkAt(fromDir, fromName)) return errno = EACCES, -1;
-    return ChangeEntry(to, [&](int toDir, const char* toName) {
-      return ::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE);
+    int held = fromDir == AT_FDCWD ? AT_FDCWD : ::dup(fromDir);
+    if (held == -1) return -1;
+    int moved = ChangeEntry(to, [&](int toDir, const char* toName) {
+      return ::renameat2(held, fromName, toDir, toName, RENAME_NOREPLACE);
     });
+    int error = errno;
+    if (held != AT_FDCWD) ::close(held);
+    errno = error;
+    return moved;
   });
+  int error = errno;
+  ForgetHostFolders();
+  errno = error;
+  return result;
 }
+
+void ForgetHostFolders() { Last().Forget(); }
 
 }  // namespace dos

@@ -21,5 +21,8 @@ int RemoveHostEntry(const std::string& hostPath, bool folder);
 int ChangeHostMode(const std::string& hostPath, mode_t mode);
 // rename(2) that never replaces an entry already there (EEXIST).
 int RenameHostEntry(const std::string& from, const std::string& to);
+// Drops the folder kept open for the next change (when the confinement
+// changes, or a folder is removed or renamed).
+void ForgetHostFolders();
 
 }  // namespace dos
