@@ -18,9 +18,15 @@ std::vector<WORD> trace;
 void ResetState(DosState& s) {
   for (int i = 0; i < kHandleCount; ++i) {
     OpenFile& f = s.handles[i];
-    if (f.fd >= 0 && !f.predefined) ::close(f.fd);
+    if (f.fd >= 0 && !f.predefined) {
+      EndBehind(f);
+      ::close(f.fd);
+    }
     f = OpenFile{};
-    if (i < 3) f = OpenFile{i, true, nullptr};
+    if (i < 3) {
+      f.fd = i;
+      f.predefined = true;
+    }
   }
   s.dta = s.defaultDta;
   s.searches.clear();

@@ -57,11 +57,37 @@ struct ReadAhead {
   off_t position = 0;  // the program's position
 };
 
+// A regular file written in order is, once it has grown past one block,
+// written behind in large blocks: the program's 2 KB writes cost no host call
+// until a block is full. The host space for a block is reserved before its
+// first byte is taken, so a full disk is still reported at the write that
+// meets it, and nothing the program was told is written can be lost.
+struct WriteBehind {
+  static constexpr size_t kBlock = 256 * 1024;
+  std::unique_ptr<BYTE[]> data{new BYTE[kBlock]};
+  off_t start = 0;        // file offset of data[0]; the host descriptor's offset
+  size_t length = 0;      // bytes held for the host
+  off_t reservedEnd = 0;  // host space reserved up to here
+};
+
 struct OpenFile {
   int fd = -1;              // -1: the handle is free
   bool predefined = false;  // 0-2: the host's own descriptors, never closed
-  std::unique_ptr<ReadAhead> ahead;  // read-only regular files only
+  std::unique_ptr<ReadAhead> ahead;    // read-only regular files only
+  std::unique_ptr<WriteBehind> behind;  // regular files being written, once large
+  bool mayWriteBehind = false;          // a regular file opened for writing
+  off_t writtenThrough = 0;             // bytes written before write-behind began
 };
+
+// Reads through the block held ahead, from the program's position.
+ssize_t ReadThrough(OpenFile& f, BYTE* to, size_t count);
+// Writes the program's bytes, behind where it can; the bytes taken, or -1
+// with errno set when none could be.
+ssize_t WriteThrough(OpenFile& f, const BYTE* data, size_t count);
+// Puts what is held behind on the host: 0, or -1 with errno set.
+int FlushBehind(OpenFile& f);
+// Before the handle closes: flushes and gives back reserved space.
+int EndBehind(OpenFile& f);
 
 struct DosState {
   OpenFile handles[kHandleCount];

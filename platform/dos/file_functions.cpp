@@ -38,36 +38,14 @@ void OpenInto(DosRegisters& r, const ResolvedPath& path, int hostFlags, mode_t m
   }
   if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name, false);
   OpenFile& file = State().handles[handle];
-  file = OpenFile{fd, false, nullptr};
+  file = OpenFile{};
+  file.fd = fd;
   struct stat st;
-  if ((hostFlags & O_ACCMODE) == O_RDONLY && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    file.ahead = std::make_unique<ReadAhead>();
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if ((hostFlags & O_ACCMODE) == O_RDONLY) file.ahead = std::make_unique<ReadAhead>();
+    else file.mayWriteBehind = true;
   }
   Succeed(r, static_cast<WORD>(handle));
-}
-
-// Reads through the block held ahead; refills it from the program's position.
-ssize_t ReadThrough(OpenFile& f, BYTE* to, size_t count) {
-  ReadAhead& a = *f.ahead;
-  size_t done = 0;
-  while (done < count) {
-    if (a.position < a.start || a.position >= a.start + static_cast<off_t>(a.length)) {
-      ssize_t n;
-      do {
-        n = ::pread(f.fd, a.data.get(), ReadAhead::kBlock, a.position);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
-      a.start = a.position;
-      a.length = static_cast<size_t>(n);
-      if (n == 0) break;  // the end of the file
-    }
-    size_t offset = static_cast<size_t>(a.position - a.start);
-    size_t take = std::min(count - done, a.length - offset);
-    std::memcpy(to + done, a.data.get() + offset, take);
-    done += take;
-    a.position += static_cast<off_t>(take);
-  }
-  return static_cast<ssize_t>(done);
 }
 
 ResolvedPath ResolveFile(DosRegisters& r, NameView view, WORD offset) {
@@ -116,14 +94,18 @@ void Function716C(DosRegisters& r) {
 void Function3E(DosRegisters& r) {
   OpenFile* f = HandleFile(r.bx);
   if (!f) return Fail(r, kInvalidHandle);
+  int flushed = EndBehind(*f);
+  int error = errno;
   if (!f->predefined) ::close(f->fd);
   *f = OpenFile{};
+  if (flushed != 0) return Fail(r, ErrorFromErrno(error));
   Succeed(r, r.ax);
 }
 
 void Function3F(DosRegisters& r) {
   OpenFile* f = HandleFile(r.bx);
   if (!f) return Fail(r, kInvalidHandle);
+  if (FlushBehind(*f) != 0) return Fail(r, ErrorFromErrno(errno));
   ssize_t n;
   if (f->ahead) {
     n = ReadThrough(*f, FarPointer(r.ds, r.dx), r.cx);
@@ -142,6 +124,7 @@ void Function40(DosRegisters& r) {
   if (r.cx == 0) {
     // A write of nothing sets the file's length to the current position.
     if (f->predefined) return Succeed(r, 0);
+    if (FlushBehind(*f) != 0) return Fail(r, ErrorFromErrno(errno));
     off_t pos = f->ahead ? f->ahead->position : ::lseek(f->fd, 0, SEEK_CUR);
     struct stat st;
     if (pos < 0 || ::fstat(f->fd, &st) != 0) return Fail(r, ErrorFromErrno(errno));
@@ -150,19 +133,9 @@ void Function40(DosRegisters& r) {
     if (st.st_size != pos && ::ftruncate(f->fd, pos) != 0) return Fail(r, errno == EINVAL ? kAccessDenied : ErrorFromErrno(errno));
     return Succeed(r, 0);
   }
-  const BYTE* data = FarPointer(r.ds, r.dx);
-  size_t done = 0;
-  while (done < r.cx) {
-    ssize_t n = ::write(f->fd, data + done, r.cx - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A full disk shows as a short count, as DOS reports it.
-      if (n == 0 || errno == ENOSPC || errno == EFBIG || done > 0) break;
-      return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
-  Succeed(r, static_cast<WORD>(done));
+  ssize_t n = WriteThrough(*f, FarPointer(r.ds, r.dx), r.cx);
+  if (n < 0) return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
+  Succeed(r, static_cast<WORD>(n));
 }
 
 void Function42(DosRegisters& r) {
@@ -172,6 +145,7 @@ void Function42(DosRegisters& r) {
   if (whence > 2) return Fail(r, kInvalidFunction);
   DWORD raw = static_cast<DWORD>(r.cx) << 16 | r.dx;
   off_t offset = whence == 0 ? static_cast<off_t>(raw) : static_cast<off_t>(static_cast<LONG>(raw));
+  if (FlushBehind(*f) != 0) return Fail(r, ErrorFromErrno(errno));
   off_t pos;
   if (f->ahead) {
     struct stat st;
@@ -191,6 +165,9 @@ void Function42(DosRegisters& r) {
 void Function57(DosRegisters& r) {
   OpenFile* f = HandleFile(r.bx);
   if (!f) return Fail(r, kInvalidHandle);
+  // The time is the one set last: what is held is written first, and the
+  // space reserved past the end given back (which would touch the time).
+  if ((r.al() == 0 ? FlushBehind(*f) : EndBehind(*f)) != 0) return Fail(r, ErrorFromErrno(errno));
   if (r.al() == 0) {
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return Fail(r, ErrorFromErrno(errno));

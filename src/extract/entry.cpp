@@ -1,5 +1,6 @@
 // Entry extraction: the steps that turn one entry of the archive into a file
 // or a folder under the target folder, in the order the walker calls them.
+#include <algorithm>
 #include <cstring>
 
 #include "dosfs/dosfs.h"
@@ -174,10 +175,16 @@ void ExtractEntryData() {
     switch (Sfx.CurrentHeader.Method) {
       case METHOD_STORED: {
         ShowCurrentFile();
-        WORD byte;
-        while (NextInputByte(byte)) {
-          *Sfx.OutputCursor++ = static_cast<BYTE>(byte);
-          if (++Sfx.OutputCount == IO_BLOCK) FlushOutput();
+        // Byte for byte from the input block to the output block, a run at a
+        // time: the same refills and flushes at the same points.
+        while (Sfx.InputCount > 0 || (!Sfx.MemoryMode && RefillInput() != 0)) {
+          WORD run = static_cast<WORD>(std::min<int>(Sfx.InputCount, IO_BLOCK - Sfx.OutputCount));
+          std::memcpy(Sfx.OutputCursor, Sfx.InputCursor, run);
+          Sfx.OutputCursor += run;
+          Sfx.InputCursor += run;
+          Sfx.InputCount = static_cast<int16_t>(Sfx.InputCount - run);
+          Sfx.OutputCount = static_cast<WORD>(Sfx.OutputCount + run);
+          if (Sfx.OutputCount == IO_BLOCK) FlushOutput();
         }
         break;
       }
