@@ -300,10 +300,8 @@ int main(int argc, char** argv) {
       InspectLine line = ParseInspect(command, args);
       TestReport report = TestFinished(OpenFinished(line.target), line.password);
       std::cout << report.text;
-      if (!report.ok) {
-        std::cerr << "kxmake: " << line.target << ": " << report.firstProblem << "\n";
-        return 1;
-      }
+      for (const std::string& problem : report.problems) std::cerr << "kxmake: " << line.target << ": " << problem << "\n";
+      if (!report.ok) return 1;
       return 0;
     }
     Make(Parse(args));
