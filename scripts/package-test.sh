@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 ./scripts/ensure-packages.sh
 mode=${1:-install}
 
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=OFF >/dev/null
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_BENCH=OFF >/dev/null
 cmake --build build-package -j "$(nproc)" --target kxmake kxsfx
 (cd build-package && cpack -G DEB >/dev/null)
 deb=$(ls build-package/korvex-sfx_*.deb)
