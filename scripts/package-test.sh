@@ -29,7 +29,7 @@ else
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null
   kxmake=kxmake
-  man -w kxmake >/dev/null && man -w korvex-sfx >/dev/null
+  dpkg -L korvex-sfx | grep -q 'man1/kxmake.1' && dpkg -L korvex-sfx | grep -q 'man7/korvex-sfx.7'
 fi
 "$kxmake" --version
 

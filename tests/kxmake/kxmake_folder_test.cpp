@@ -90,6 +90,13 @@ TEST_F(FolderBuilds, TwoBuildsGiveTheSameBytes) {
   fs::rename(dir_ / "src/x", dir_ / "src/noise.bin");
   ASSERT_EQ(Kxmake("-q -o two.exe src/"), 0);
   EXPECT_TRUE(Slurp(dir_ / "one.exe") == Slurp(dir_ / "two.exe"));
+  // A finished file written into the folder is not packed into the next one.
+  ASSERT_EQ(Kxmake("-o src/setup.exe src"), 0);
+  std::string err;
+  ASSERT_EQ(Kxmake("-o src/setup.exe src", &err), 0);
+  EXPECT_NE(err.find("left out src/setup.exe"), std::string::npos) << err;
+  fs::rename(dir_ / "src/setup.exe", dir_ / "three.exe");
+  EXPECT_TRUE(Slurp(dir_ / "one.exe") == Slurp(dir_ / "three.exe"));
 }
 
 TEST_F(FolderBuilds, EncryptedWithAPasswordFromADescriptor) {

@@ -204,6 +204,7 @@ void Make(const CommandLine& c) {
     archive = ReadZip(input);
   } else {
     PackOptions pack = c.pack;
+    pack.output = c.output;
     if (c.encrypt) {
       std::cerr << "kxmake: warning: the ZIP password encryption is weak; whoever holds the file and knows a little "
                    "of its contents can break it. Do not rely on it to keep secrets.\n";

@@ -13,6 +13,7 @@
 
 #include "bytes.h"
 #include "codepages.h"
+#include "finished_file.h"
 #include "sfx_state.h"  // the program's own SfxConfig: one layout for both sides
 
 namespace {
@@ -156,6 +157,7 @@ std::string DescribeFinishedFile(const std::string& file) {
     std::snprintf(b, sizeof b, "%0*x", width, v);
     return std::string(b);
   };
+  out << "program          " << ProgramVersion(file) << "\n";
   out << "record at        " << first << "\n";
   out << "SelfCrc          " << hex(f.selfCrc, 8);
   if (f.selfCrc == 0)
