@@ -1,9 +1,5 @@
 // kxmake: makes Korvex self-extracting files from folders or ZIP archives,
 // and lists and tests finished files.
-#include <unistd.h>
-
-#include <climits>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -266,7 +262,7 @@ void PrintVersion() {
     std::string stub = DefaultStub();
     std::cout << "extractor program: " << stub << " (" << ProgramVersion(ReadWholeFile(stub, "extractor program"))
               << ")\n";
-  } catch (const KxError& e) {
+  } catch (const KxError&) {
     std::cout << "extractor program: none found\n";
   }
   std::cout << "deflate: libdeflate " << LIBDEFLATE_VERSION_STRING << ", level 12\n";
