@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "extract/e2e/program_fixture.h"
+#include "bytes.h"
 #include "folder_input.h"
 #include "support/file_tree.h"
 
@@ -164,6 +165,16 @@ TEST_F(FolderBuilds, NothingIsLeftOutOrFollowedSilently) {
   ASSERT_EQ(Kxmake("--follow-links -o out.exe src"), 0);
   ASSERT_EQ(Kxmake("list out.exe"), 0);
   EXPECT_NE(Output().find("link/deep/zahlen.txt"), std::string::npos) << Output();
+}
+
+TEST(EntryCount, MoreThanTheEndRecordCountsIsRefused) {
+  ZipArchive archive;
+  ZipEntry empty;
+  empty.name = "a";
+  archive.entries.assign(0xFFFF, empty);
+  EXPECT_NO_THROW(WriteZip(archive, "", 0));
+  archive.entries.push_back(empty);
+  EXPECT_THROW(WriteZip(archive, "", 0), KxError);
 }
 
 TEST(DosTimes, RoundedUpToEvenSecondsAndClampedToTheDosRange) {
