@@ -175,6 +175,7 @@ PackedInput PackPaths(const std::vector<std::string>& paths, const PackOptions& 
   for (const Item& item : items) {
     ZipEntry e = EntryFor(item);
     if (S_ISREG(item.info.st_mode)) {
+      bar.Advance(0, item.name);
       std::string bytes = ReadWholeFile(item.path, "file");
       if (bytes.size() > 0xFFFFFFFEu) throw KxError(item.path + " is larger than 4 GB");
       e.uncompressedSize = static_cast<uint32_t>(bytes.size());
