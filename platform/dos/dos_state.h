@@ -1,5 +1,7 @@
 // State and helpers shared by the files of the DOS module.
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ constexpr WORD kNotReady = 0x15;
 constexpr WORD kSeekError = 0x19;
 constexpr WORD kFileExists = 0x50;
 constexpr WORD kLongNamesUnsupported = 0x7100;
+
+// File attributes.
+constexpr BYTE kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kLabel = 0x08, kFolder = 0x10, kArchive = 0x20;
 
 // The find record that 4Eh writes at the disk transfer address.
 #pragma pack(push, 1)
@@ -64,6 +69,10 @@ inline void Fail(DosRegisters& r, WORD error) {
 }
 // The DOS error of a failed host call.
 WORD ErrorFromErrno(int error);
+// The DOS attributes of a host entry: folder or archive, read-only without write permission.
+inline BYTE AttributesOf(const struct stat& st) {
+  return static_cast<BYTE>((S_ISDIR(st.st_mode) ? kFolder : kArchive) | ((st.st_mode & S_IWUSR) ? 0 : kReadOnly));
+}
 // The NUL-terminated text at a far pointer.
 inline std::string FarString(void* segment, WORD offset) {
   return segment ? std::string(static_cast<const char*>(segment) + offset) : std::string();
@@ -93,5 +102,10 @@ void Function714E(DosRegisters& r);  // long-name find first
 void Function71A1(DosRegisters& r);  // long-name find close
 void Function7160(DosRegisters& r);  // path name conversion
 void Function71A0(DosRegisters& r);  // volume information
+// Entries changed by name; the view says whether 8.3 or long names are given.
+void Function3A(DosRegisters& r, machine::NameView view);  // 3Ah and 713Ah: remove directory
+void Function41(DosRegisters& r, machine::NameView view);  // 41h and 7141h: delete file
+void Function43(DosRegisters& r, machine::NameView view);  // 43h and 7143h: get or set attributes
+void Function56(DosRegisters& r, machine::NameView view);  // 56h and 7156h: rename or move
 
 }  // namespace dos

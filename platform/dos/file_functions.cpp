@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/dos_state.h"
+#include "dos/host_files.h"
 #include "machine/drives.h"
 
 namespace dos {
@@ -27,13 +28,13 @@ void OpenInto(DosRegisters& r, const ResolvedPath& path, int hostFlags, mode_t m
   int handle = FreeHandle();
   if (handle < 0) return Fail(r, kTooManyOpenFiles);
   if (path.exists && IsHostFolder(path.HostPath())) return Fail(r, kAccessDenied);
-  int fd = ::open(path.HostPath().c_str(), hostFlags | O_CLOEXEC, mode);
+  int fd = OpenHostFile(path.HostPath(), hostFlags, mode);
   if (fd < 0) {
     WORD error = ErrorFromErrno(errno);
     if (errno == ENOENT && path.exists) machine::ForgetFolder(path.folder);  // gone behind our back
     return Fail(r, error);
   }
-  if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name);
+  if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name, false);
   State().handles[handle] = OpenFile{fd, false};
   Succeed(r, static_cast<WORD>(handle));
 }

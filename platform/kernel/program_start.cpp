@@ -65,7 +65,22 @@ void SetSpawnPrograms(bool spawn) { State().spawn = spawn; }
 
 }  // namespace kernel
 
+namespace {
+
+UINT StartProgram(LPCSTR commandLine);
+
+}  // namespace
+
 UINT WinExec(LPCSTR commandLine, UINT) {
+  UINT result = StartProgram(commandLine);
+  // Values below 32 are the platform's error codes: the start failed.
+  if (result < 32) screen::RecordProgramStartFailed(commandLine ? commandLine : "", result);
+  return result;
+}
+
+namespace {
+
+UINT StartProgram(LPCSTR commandLine) {
   constexpr UINT kFileNotFound = 2, kPathNotFound = 3, kOutOfMemory = 0, kBadFormat = 11;
   if (!commandLine) return kFileNotFound;
   std::string line = commandLine;
@@ -127,3 +142,5 @@ UINT WinExec(LPCSTR commandLine, UINT) {
   state.nextInstance = state.nextInstance >= 0xFFF0 ? 0x40 : state.nextInstance + 0x10;
   return state.nextInstance;
 }
+
+}  // namespace

@@ -2,11 +2,16 @@
 
 #include <cstdio>
 
+#include "keyboard/codepages.h"
+
 namespace screen {
 
 std::string JsonString(const std::string& utf8) {
+  // Whatever bytes arrive (a script or a host path need not be valid UTF-8),
+  // the line stays valid UTF-8: a broken sequence becomes U+FFFD.
   std::string out = "\"";
-  for (unsigned char c : utf8) {
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t c = codepage::DecodeUtf8(utf8, pos);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -16,10 +21,10 @@ std::string JsonString(const std::string& utf8) {
       default:
         if (c < 0x20) {
           char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
           out += escaped;
         } else {
-          out += static_cast<char>(c);
+          codepage::AppendUtf8(out, c);
         }
     }
   }

@@ -25,6 +25,7 @@ bool ScriptFinished();
 void StartFromEnvironment();
 void RecordExit(int code);
 void RecordProgramStart(const std::string& commandLineAnsi, const std::string& hostProgram);
+void RecordProgramStartFailed(const std::string& commandLineAnsi, unsigned error);  // WinExec's error code
 void RecordLibraryCall(const std::string& function);  // calls into the 3-D controls library
 
 // The exit code of a task that waited for input the script did not have,

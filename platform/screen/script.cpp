@@ -65,10 +65,17 @@ bool ParseKey(std::string word, KeyStroke& key) {
   return false;
 }
 
+// Blanks between words: every white-space character a line can hold.
+constexpr const char* kBlanks = " \t\r\v\f";
+
 std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
   std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
+  size_t at = text.find_first_not_of(kBlanks);
+  while (at != std::string::npos) {
+    size_t end = text.find_first_of(kBlanks, at);
+    words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? end : text.find_first_not_of(kBlanks, end);
+  }
   return words;
 }
 
@@ -77,6 +84,7 @@ Step ParseStep(int line, std::string text, bool atPoll) {
   step.line = line;
   step.atPoll = atPoll;
   auto words = Words(text);
+  if (words.empty()) throw ScriptError(line, "expected a step");
   const std::string& verb = words[0];
   auto fail = [&](const std::string& message) -> ScriptError { return ScriptError(line, message); };
   auto expectCount = [&](size_t n, const char* usage) {
@@ -84,7 +92,8 @@ Step ParseStep(int line, std::string text, bool atPoll) {
   };
   if (Same(verb, "poll")) {
     if (atPoll) throw fail("\"poll\" cannot be nested");
-    size_t rest = text.find_first_not_of(" \t", text.find_first_of(" \t") == std::string::npos ? text.size() : text.find_first_of(" \t"));
+    size_t verbEnd = text.find_first_of(kBlanks);
+    size_t rest = verbEnd == std::string::npos ? verbEnd : text.find_first_not_of(kBlanks, verbEnd);
     if (rest == std::string::npos) throw fail("expected a step after \"poll\"");
     Step inner = ParseStep(line, text.substr(rest), true);
     if (inner.kind == StepKind::Answer) throw fail("a message box cannot be answered at a poll");
@@ -168,7 +177,7 @@ std::vector<Step> ParseScript(const std::string& text) {
   for (std::string line; std::getline(in, line);) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
+    size_t first = line.find_first_not_of(kBlanks);
     if (first == std::string::npos || line[first] == '#') continue;
     line = line.substr(first);
     Step step = ParseStep(number, line, false);

@@ -81,8 +81,20 @@ std::string Describe(user::Window* window) {
   throw kernel::TaskEnded{kExitOutOfInput};
 }
 
+// The step as the transcript and messages show it. What a "type" step types
+// into a password field (or into a field that cannot be found, which may
+// have been one) is shown as asterisks.
+std::string ShownStep(const Step& step, user::Window* top) {
+  if (step.kind != StepKind::Type) return step.written;
+  HWND control = top ? GetDlgItem(top->handle, step.number) : nullptr;
+  user::Window* field = user::Find(control);
+  if (field && !IsPasswordField(field)) return step.written;
+  return (step.atPoll ? "poll type " : "type ") + std::to_string(step.number) + " " +
+         std::string(step.text.size(), '*');
+}
+
 [[noreturn]] void StepFails(const Step& step, const std::string& problem, user::Window* top) {
-  EndForInput("script line " + std::to_string(step.line) + " (\"" + step.written + "\"): " + problem +
+  EndForInput("script line " + std::to_string(step.line) + " (\"" + ShownStep(step, top) + "\"): " + problem +
                   "; the program waits in " + Describe(top),
               "script_error", top);
 }
@@ -130,16 +142,7 @@ void PassPendingWait() {
 }
 
 void LogStep(const Step& step, user::Window* top) {
-  std::string written = step.written;
-  if (step.kind == StepKind::Type && top) {
-    HWND control = GetDlgItem(top->handle, step.number);
-    if (user::Window* field = user::Find(control); field && IsPasswordField(field)) {
-      // A password never appears in clear, not even as the script wrote it.
-      written = (step.atPoll ? "poll type " : "type ") + std::to_string(step.number) + " " +
-                std::string(step.text.size(), '*');
-    }
-  }
-  Record(JsonLine("input").Number("line", step.line).Text("step", written).Done());
+  Record(JsonLine("input").Number("line", step.line).Text("step", ShownStep(step, top)).Done());
 }
 
 void Carry(const Step& step, user::Window* top) {
@@ -172,6 +175,8 @@ void Carry(const Step& step, user::Window* top) {
         SendMessage(field->handle, user::EM_SETSEL, 0, -1);  // what is typed replaces the text
       }
       for (char c : step.text) user::PostInput(field->handle, WM_CHAR, static_cast<BYTE>(c), 1);
+      // Nothing to type: the selected old text is deleted, as Backspace does.
+      if (step.text.empty()) user::PostInput(field->handle, WM_CHAR, user::VK_BACK, 1);
       break;
     }
     case StepKind::Key:
@@ -295,6 +300,10 @@ void RecordExit(int code) { Record(JsonLine("exit").Number("code", code).Done())
 
 void RecordProgramStart(const std::string& commandLineAnsi, const std::string& hostProgram) {
   Record(JsonLine("exec").Text("command_line", Utf8(commandLineAnsi)).Text("host_program", hostProgram).Done());
+}
+
+void RecordProgramStartFailed(const std::string& commandLineAnsi, unsigned error) {
+  Record(JsonLine("exec_failed").Text("command_line", Utf8(commandLineAnsi)).Number("error", error).Done());
 }
 
 void RecordLibraryCall(const std::string& function) { Record(JsonLine("library_call").Text("function", function).Done()); }

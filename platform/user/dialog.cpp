@@ -87,6 +87,12 @@ bool ActivateMnemonic(Window* dialog, char letter) {
   return false;
 }
 
+bool IsInputMessage(UINT message) {
+  return (message >= WM_KEYDOWN && message <= 0x0108) ||        // keys and characters
+         (message >= WM_MOUSEMOVE && message <= 0x0209) ||      // mouse in the client area
+         (message >= WM_NCMOUSEMOVE && message <= 0x00A9);      // mouse on the frame
+}
+
 }  // namespace
 
 ModalGuard::~ModalGuard() {
@@ -150,6 +156,10 @@ void RunModalLoop(Window* dialog) {
     MSG msg;
     if (NextMessage(&msg)) {
       if (++busy > kBusyLimit) screen::QueueNeverEmpties(window);
+      // Keys and clicks meant for a window the modal one disables (its owner
+      // and the owner's controls) are thrown away, as the platform does.
+      Window* target = Find(msg.hwnd);
+      if (IsInputMessage(msg.message) && target && !IsDescendant(target, window)) continue;
       if (!HandleDialogMessage(window, msg)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);

@@ -21,6 +21,7 @@ struct RunRecord {
   int polls = 0;                // polls the run makes
   std::vector<WORD> answers;    // PollCancel's results
   std::vector<std::string> events;
+  std::string fieldAtEnd;       // the text of field 106 when the dialog closes
 } run;
 
 BOOL RunProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -43,6 +44,9 @@ BOOL RunProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         KillTimer(dialog, 69);
         EnableWindow(GetDlgItem(dialog, kStart), TRUE);
       } else if (wParam == IDCANCEL) {
+        char field[64];
+        GetDlgItemText(dialog, 106, field, sizeof field);
+        run.fieldAtEnd = field;
         EndDialog(dialog, IDCANCEL);
       }
       return TRUE;
@@ -74,7 +78,8 @@ class CancelPoll : public ::testing::Test {
     run.polls = polls;
     TemplateBuilder t(kDialogStyle, 0, 0, 200, 60, "Entpacken");
     t.Item(140, 6, 50, 14, kStart, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0x80, "&Unzip")
-        .Item(140, 24, 50, 14, IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0x80, "Schlie\xDF" "en");
+        .Item(140, 24, 50, 14, IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0x80, "Schlie\xDF" "en")
+        .Item(6, 40, 120, 12, 106, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0x81, "");
     HGLOBAL block = t.Global();
     DialogBoxIndirect(nullptr, block, nullptr, RunProc);
     GlobalFree(block);
@@ -109,6 +114,18 @@ TEST_F(CancelPoll, KeyAsksOnce) {
   Start("click 1\npoll key Space\nanswer IDNO\nclick 2", 4);
   EXPECT_EQ(run.answers, (std::vector<WORD>{0, 0, 0, 0}));
   EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(CancelPoll, InputOfAPollNeverReachesTheControlsAfterNo) {
+  // Typing into the folder field while the run polls asks once; the rest of
+  // what was typed (and the key's release) is gone, during the question and after it.
+  for (const char* poll : {"poll type 106 abc", "poll key A"}) {
+    run = RunRecord{};
+    Start(std::string("click 1\n") + poll + "\nanswer IDNO\nclick 2", 1);
+    EXPECT_EQ(run.answers, (std::vector<WORD>{0})) << poll;
+    EXPECT_EQ(Boxes().size(), 1u) << poll;
+    EXPECT_EQ(run.fieldAtEnd, "") << poll;
+  }
 }
 
 TEST_F(CancelPoll, TimersAreDispatchedDuringTheRun) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kernel/task_control.h"
+#include "keyboard/codepages.h"
 #include "screen/screen.h"
 #include "template_builder.h"
 #include "user/dialog_template.h"
@@ -196,6 +197,52 @@ TEST_F(DialogTest, PasswordFieldsNeverShowInClear) {
   for (const auto& line : screen::TranscriptLines()) EXPECT_EQ(line.find("geheim"), std::string::npos) << line;
   EXPECT_NE(Find("snapshot").find("******"), std::string::npos);
   EXPECT_NE(Find("input").find("type 402 ******"), std::string::npos);
+}
+
+TEST_F(DialogTest, TypeWithoutTextEmptiesTheField) {
+  EXPECT_EQ(Run("type 106 alt\ntype 106\nkey Enter"), 10);
+  EXPECT_EQ(fieldAtEnd, "");
+}
+
+TEST_F(DialogTest, FailingTypeStepKeepsThePasswordHidden) {
+  // The password field is disabled: the step fails, and neither the
+  // transcript nor the message shows what it would have typed.
+  TemplateBuilder t(kDialogStyle, 0, 0, 186, 76, "Kennwort");
+  t.Item(6, 38, 174, 12, 402, WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_BORDER | ES_PASSWORD, 0x81, "")
+      .Item(35, 56, 50, 14, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0x80, "OK");
+  for (const char* script : {"type 402 geheim", "type 403 geheim"}) {
+    screen::UseScript(script);
+    HGLOBAL block = t.Global();
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(DialogBoxIndirect(nullptr, block, nullptr, TestDialogProc), kernel::TaskEnded);
+    std::string said = testing::internal::GetCapturedStderr();
+    GlobalFree(block);
+    EXPECT_EQ(said.find("geheim"), std::string::npos) << said;
+    EXPECT_NE(said.find("******"), std::string::npos) << said;
+    for (const auto& line : screen::TranscriptLines()) EXPECT_EQ(line.find("geheim"), std::string::npos) << line;
+    EXPECT_NE(Find("script_error"), "") << script;
+  }
+}
+
+TEST_F(DialogTest, TranscriptIsValidUtf8WhateverTheBytes) {
+  // Invalid UTF-8 in the script and bytes without a Windows-1252 character
+  // in a title still give valid UTF-8 lines.
+  handler = [](HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) SetWindowText(dialog, "Titel \x81\x8D\xFF");
+    return FALSE;
+  };
+  EXPECT_EQ(Run("type 106 a\xC3\x28\xFF\xE2\x82\nsnapshot\nkey Enter"), 10);
+  auto valid = [](const std::string& text) {
+    for (size_t pos = 0; pos < text.size();) {
+      size_t at = pos;
+      // A decoded U+FFFD is only valid where the text really holds EF BF BD.
+      if (codepage::DecodeUtf8(text, pos) == 0xFFFD && text.compare(at, 3, "\xEF\xBF\xBD") != 0) return false;
+    }
+    return true;
+  };
+  ASSERT_NE(Find("snapshot"), "");
+  for (const auto& line : screen::TranscriptLines()) EXPECT_TRUE(valid(line)) << line;
+  EXPECT_FALSE(valid("\xC3\x28")) << "the check itself";
 }
 
 TEST_F(DialogTest, EditLimitCutsTypedText) {

@@ -65,6 +65,12 @@ TEST(Steps, BadLinesAreRefusedWithTheirLineNumber) {
       EXPECT_EQ(error.line, 3) << line;
     }
   }
+  // Lines of nothing but white space of any kind are blank lines.
+  for (const char* blank : {"\r", "\v", "\f", " \t\v\f\r"})
+    EXPECT_TRUE(screen::ParseScript(std::string(blank) + "\n" + blank).empty()) << int(blank[0]);
+  auto spaced = screen::ParseScript("poll\vclick\f1");
+  ASSERT_EQ(spaced.size(), 1u);
+  EXPECT_TRUE(spaced[0].atPoll && spaced[0].kind == screen::StepKind::Click && spaced[0].number == 1);
   auto steps = screen::ParseScript("  type 106  zwei  Blanks \r\nwait 500ms\npoll key alt+n\n");
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_EQ(steps[0].text, " zwei  Blanks ");
@@ -114,6 +120,10 @@ TEST(WinExec, StartsTheMappedProgramWithItsArgumentsAndReportsMissingFiles) {
   EXPECT_GT(WinExec("d:\\tools\\arch", SW_SHOWNORMAL), 32u) << "names without extension are .EXE";
   EXPECT_EQ(WinExec("D:\\TOOLS\\NONE.EXE x", SW_SHOWNORMAL), 2u);
   EXPECT_EQ(WinExec("D:\\NOWHERE\\ARCH.EXE", SW_SHOWNORMAL), 3u);
+  EXPECT_EQ(screen::TranscriptLines()[2],
+            R"({"event":"exec_failed","command_line":"D:\\TOOLS\\NONE.EXE x","error":2})");
+  EXPECT_EQ(screen::TranscriptLines()[3],
+            R"({"event":"exec_failed","command_line":"D:\\NOWHERE\\ARCH.EXE","error":3})");
   ASSERT_EQ(kernel::StartedPrograms().size(), 2u);
   const auto& started = kernel::StartedPrograms()[0];
   EXPECT_EQ(started.hostPath, (folder / "TOOLS" / "ARCH.EXE").string());

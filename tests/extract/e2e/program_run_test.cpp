@@ -238,6 +238,18 @@ TEST_F(Flows, EscapingNamesAndLinks) {
   Outcome linked = RunAuto("answer IDOK\n");
   EXPECT_EQ(linked.LastBox(), "Konnte C:\\OUT\\link nicht erstellen - Unzip-Vorgang wird abgebrochen") << linked.All();
   EXPECT_FALSE(fs::exists(dir_ / "elsewhere/x.txt"));
+
+  fs::create_symlink(dir_ / "elsewhere/target.txt", Out() / "file.txt");
+  MakeFrom({{.name = "file.txt", .data = "x"}});
+  Outcome fileLink = RunAuto("answer IDOK\n");
+  EXPECT_EQ(fileLink.LastBox(), "Ausgabe-Datei kann nicht erstellt werden: C:\\OUT\\file.txt") << fileLink.All();
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere/target.txt")) << fileLink.All();
+
+  // A target folder that is itself a link is the user's choice.
+  MakeFrom({{.name = "y.txt", .data = "y"}});
+  Outcome throughLink = Run("C:\\OUT\\link", "");
+  EXPECT_EQ(throughLink.exitCode, 0) << throughLink.All();
+  EXPECT_EQ(Slurp(dir_ / "elsewhere/y.txt"), "y");
 }
 
 TEST_F(Flows, SpannedSetOverThreeDisks) {

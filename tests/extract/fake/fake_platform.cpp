@@ -183,6 +183,7 @@ int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   state.answers.pop_front();
   return answer;
 }
+void DosConfineWrites(LPCSTR) {}
 HMODULE GetModuleHandle(LPCSTR name) {
   return !State().loadedModule.empty() && strcasecmp(name, State().loadedModule.c_str()) == 0
              ? reinterpret_cast<HMODULE>(1)

@@ -290,29 +290,6 @@ TEST_F(ExtractionRun, FileNamesThatKeepNothingArePassedOver) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
 }
 
-TEST_F(ExtractionRun, LinksBelowTheTargetAreNotFollowed) {
-  fs::create_directories(dir_ / "elsewhere");
-  fs::create_directory_symlink(dir_ / "elsewhere", out_ / "link");
-  Answer({IDOK});
-  EXPECT_EQ(Extract(ziptest::Build({{.name = "link/x.txt", .data = "x"}})), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), "M31 " + Dos("link"));
-  EXPECT_FALSE(fs::exists(dir_ / "elsewhere/x.txt"));
-
-  fake::Reset();
-  fs::create_symlink(dir_ / "elsewhere/target.txt", out_ / "file.txt");
-  Sfx.OverwriteWithoutAsking = 1;
-  Answer({IDOK});
-  EXPECT_EQ(Extract(ziptest::Build({{.name = "file.txt", .data = "x"}})), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), "M27 " + Dos("file.txt"));
-  EXPECT_FALSE(fs::exists(dir_ / "elsewhere/target.txt"));
-
-  // A target folder that is itself a link is the user's choice.
-  fake::Reset();
-  std::strcpy(Sfx.TargetFolder, (out_ / "link").c_str());
-  EXPECT_EQ(Extract(ziptest::Build({{.name = "y.txt", .data = "y"}})), 0) << Boxes();
-  EXPECT_EQ(Slurp(dir_ / "elsewhere/y.txt"), "y");
-}
-
 TEST_F(ExtractionRun, EncryptedArchive) {
   fs::create_directories(dir_ / "src");
   std::ofstream(dir_ / "src/geheim.txt") << "streng geheim";
