@@ -6,12 +6,14 @@
 
 #include "bytes.h"
 #include "codepages.h"
+#include "sfx_state.h"  // the program's own LocalHeader: the walk reads what it reads
 #include "zip_archive.h"
 #include "zip_crypto.h"
 
 namespace {
 
 constexpr size_t ReadPiece = 2048;  // the program's input buffer
+static_assert(sizeof(LocalHeader) == LocalBytes - 4);
 
 class Walker {
  public:
@@ -90,20 +92,21 @@ class Walker {
   bool Entry(WalkResult& result) {
     std::string h, name;
     size_t disk = disk_;
-    if (!ReadRecord(LocalBytes - 4, h)) return Fail(result, "a local header is cut short"), false;
+    if (!ReadRecord(sizeof(LocalHeader), h)) return Fail(result, "a local header is cut short"), false;
     WalkedEntry e;
-    e.flags = Get16(h, 2);
-    e.method = Get16(h, 4);
-    e.time = Get16(h, 6);
-    e.date = Get16(h, 8);
-    e.crc = Get32(h, 10);
-    e.compressedSize = Get32(h, 14);
-    e.uncompressedSize = Get32(h, 18);
+    e.flags = Get16(h, offsetof(LocalHeader, Flags));
+    e.method = Get16(h, offsetof(LocalHeader, Method));
+    e.time = Get16(h, offsetof(LocalHeader, ModTime));
+    e.date = Get16(h, offsetof(LocalHeader, ModDate));
+    e.crc = Get32(h, offsetof(LocalHeader, Crc32));
+    e.compressedSize = Get32(h, offsetof(LocalHeader, CompressedSize));
+    e.uncompressedSize = Get32(h, offsetof(LocalHeader, UncompressedSize));
     e.disk = disk;
-    if (Get16(h, 22) > LongestName) return Fail(result, "an entry name is longer than 200 bytes"), false;
-    if (!Read(Get16(h, 22), name)) return Fail(result, "an entry name is cut short"), false;
+    const uint16_t nameLength = Get16(h, offsetof(LocalHeader, NameLength));
+    if (nameLength > LongestName) return Fail(result, "an entry name is longer than 200 bytes"), false;
+    if (!Read(nameLength, name)) return Fail(result, "an entry name is cut short"), false;
     e.name = name;
-    pos_ += Get16(h, 24);
+    pos_ += Get16(h, offsetof(LocalHeader, ExtraLength));
     const std::string shown = "entry \"" + ToUtf8(name, CodePage::Oem850) + "\": ";
     if (e.Folder()) {
       if (e.uncompressedSize == 0 && e.compressedSize != 0) pos_ += e.compressedSize;

@@ -105,7 +105,7 @@ FinishedFile OpenFinished(const std::string& target) {
 
 std::string ListEntries(const FinishedFile& file) {
   if (file.archiveStart > file.parts[0].size())
-    throw KxError(file.name + ": the archive would begin behind the end of the file (damaged record)");
+    throw KxError(file.name + ": ZipStart lies behind the end of the file (damaged record)");
   WalkResult walk = Walk(file);
   if (!walk.problem.empty()) throw KxError(file.name + ": " + walk.problem);
   std::ostringstream out;
@@ -140,12 +140,17 @@ TestReport TestFinished(const FinishedFile& file, const PasswordSource& password
   std::ostringstream out;
   auto problem = [&](const std::string& what) {
     out << "FAILED  " << what << "\n";
-    if (report.ok) report.firstProblem = what;
+    report.problems.push_back(what);
     report.ok = false;
   };
   const ConfigFields& f = file.fields;
   const std::string& program = file.program;
 
+  if (file.archiveStart > file.parts[0].size()) {
+    problem("ZipStart lies behind the end of the file (damaged record)");
+    report.text = out.str();
+    return report;
+  }
   if (f.complete == 0) problem("the file is marked incomplete: the program refuses to run");
   if (f.selfCrc == 0) {
     out << "        self-check: off\n";
@@ -169,11 +174,6 @@ TestReport TestFinished(const FinishedFile& file, const PasswordSource& password
       problem("end record: not where the record says (the archive was changed or cut short)");
     else
       out << "OK      end record\n";
-  }
-  if (file.archiveStart > file.parts[0].size()) {
-    problem("the archive would begin behind the end of the file");
-    report.text = out.str();
-    return report;
   }
 
   WalkResult walk = Walk(file);

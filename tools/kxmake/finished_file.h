@@ -27,7 +27,7 @@ std::string ListEntries(const FinishedFile& file);
 struct TestReport {
   bool ok = true;
   std::string text;          // one line per check, for standard output
-  std::string firstProblem;  // empty when ok
+  std::vector<std::string> problems;  // empty when ok
 };
 // The self-check, the settings tail, the end record and every entry's data.
 TestReport TestFinished(const FinishedFile& file, const PasswordSource& password);

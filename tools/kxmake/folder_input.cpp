@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "bytes.h"
@@ -37,7 +38,10 @@ using FileId = std::pair<dev_t, ino_t>;
 
 class Collector {
  public:
-  explicit Collector(const PackOptions& options) : options_(options) {}
+  explicit Collector(const PackOptions& options) : options_(options) {
+    struct stat info;
+    if (!options.output.empty() && stat(options.output.c_str(), &info) == 0) output_ = FileId{info.st_dev, info.st_ino};
+  }
 
   void Argument(const std::string& path) {
     struct stat info;
@@ -90,6 +94,10 @@ class Collector {
       Add({path, name + "/", info});
       Folder(path, name + "/", info);
     } else if (S_ISREG(info.st_mode)) {
+      if (output_ == FileId{info.st_dev, info.st_ino}) {
+        std::cerr << "kxmake: note: left out " << path << ", the file being written\n";
+        return;
+      }
       Add({path, name, info});
     } else if (options_.skipSpecial) {
       std::cerr << "kxmake: warning: skipped " << path << ": not a file or folder\n";
@@ -112,6 +120,7 @@ class Collector {
   std::vector<Item> items_;
   std::set<FileId> active_;
   std::map<std::string, std::string> seen_;
+  std::optional<FileId> output_;
 };
 
 std::string OemName(const Item& item) {
@@ -166,6 +175,7 @@ PackedInput PackPaths(const std::vector<std::string>& paths, const PackOptions& 
   for (const Item& item : items) {
     ZipEntry e = EntryFor(item);
     if (S_ISREG(item.info.st_mode)) {
+      bar.Advance(0, item.name);
       std::string bytes = ReadWholeFile(item.path, "file");
       if (bytes.size() > 0xFFFFFFFEu) throw KxError(item.path + " is larger than 4 GB");
       e.uncompressedSize = static_cast<uint32_t>(bytes.size());

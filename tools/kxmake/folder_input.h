@@ -13,6 +13,7 @@ struct PackOptions {
   const std::string* password = nullptr;  // code page 1252; encrypts every file when set
   bool progress = false;      // a bar on standard error when it is a terminal
   bool verbose = false;       // one line per entry on standard error
+  std::string output;         // the file being written: an earlier one is not packed into the next
 };
 
 // The entries and the bytes their dataOffset fields point into.

@@ -1,9 +1,5 @@
 // kxmake: makes Korvex self-extracting files from folders or ZIP archives,
 // and lists and tests finished files.
-#include <unistd.h>
-
-#include <climits>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -204,6 +200,7 @@ void Make(const CommandLine& c) {
     archive = ReadZip(input);
   } else {
     PackOptions pack = c.pack;
+    pack.output = c.output;
     if (c.encrypt) {
       std::cerr << "kxmake: warning: the ZIP password encryption is weak; whoever holds the file and knows a little "
                    "of its contents can break it. Do not rely on it to keep secrets.\n";
@@ -265,7 +262,7 @@ void PrintVersion() {
     std::string stub = DefaultStub();
     std::cout << "extractor program: " << stub << " (" << ProgramVersion(ReadWholeFile(stub, "extractor program"))
               << ")\n";
-  } catch (const KxError& e) {
+  } catch (const KxError&) {
     std::cout << "extractor program: none found\n";
   }
   std::cout << "deflate: libdeflate " << LIBDEFLATE_VERSION_STRING << ", level 12\n";
@@ -300,10 +297,8 @@ int main(int argc, char** argv) {
       InspectLine line = ParseInspect(command, args);
       TestReport report = TestFinished(OpenFinished(line.target), line.password);
       std::cout << report.text;
-      if (!report.ok) {
-        std::cerr << "kxmake: " << line.target << ": " << report.firstProblem << "\n";
-        return 1;
-      }
+      for (const std::string& problem : report.problems) std::cerr << "kxmake: " << line.target << ": " << problem << "\n";
+      if (!report.ok) return 1;
       return 0;
     }
     Make(Parse(args));

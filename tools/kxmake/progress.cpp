@@ -23,8 +23,9 @@ void ProgressBar::Advance(uint64_t bytes, const std::string& name) {
 
 void ProgressBar::Draw(const std::string& name) {
   int percent = total_ ? static_cast<int>(done_ * 100 / total_) : 100;
-  if (percent == lastPercent_) return;
+  if (percent == lastPercent_ && name == lastName_) return;
   lastPercent_ = percent;
+  lastName_ = name;
   int filled = percent * BarWidth / 100;
   std::fprintf(stderr, "\r\033[K[%.*s%*s] %3d%% %.40s", filled, "##############################", BarWidth - filled,
                "", percent, name.c_str());

@@ -8,6 +8,7 @@ class ProgressBar {
  public:
   ProgressBar(uint64_t total, bool wanted);
   ~ProgressBar();
+  // bytes more are done; name is the file at work (shown beside the bar).
   void Advance(uint64_t bytes, const std::string& name);
 
  private:
@@ -15,4 +16,5 @@ class ProgressBar {
   uint64_t total_, done_ = 0;
   bool shown_;
   int lastPercent_ = -1;
+  std::string lastName_;
 };

@@ -108,6 +108,7 @@ void WriteSpannedSet(const SfxOptions& options, const std::string& program, size
   std::string stem = fs::path(name).stem().string();
   if (stem.empty()) throw KxError("-o: no program name given for the disk set");
   if (spanSize < 1024) throw KxError("--span: a disk must take at least 1024 bytes");
+  CheckEntryCount(archive);
 
   std::string prefix = program + tail;
   fields.zipStart = static_cast<uint32_t>(prefix.size());

@@ -271,6 +271,12 @@ std::string CentralRecord(const ZipEntry& e, uint32_t localOffset, uint16_t disk
   return r;
 }
 
+void CheckEntryCount(const ZipArchive& archive) {
+  if (archive.entries.size() > 0xFFFF)
+    throw KxError("the archive would hold " + std::to_string(archive.entries.size()) +
+                  " entries; at most 65535 fit without ZIP64, which the program cannot read");
+}
+
 uint32_t TotalUncompressedSize(const ZipArchive& archive) {
   uint64_t total = 0;
   for (const ZipEntry& e : archive.entries) total += e.uncompressedSize;
@@ -285,6 +291,7 @@ bool AnyEncrypted(const ZipArchive& archive) {
 }
 
 WrittenZip WriteZip(const ZipArchive& archive, const std::string& input, uint32_t base) {
+  CheckEntryCount(archive);
   WrittenZip out;
   std::vector<uint32_t> offsets;
   for (const ZipEntry& e : archive.entries) {

@@ -67,4 +67,6 @@ struct WrittenZip {
 WrittenZip WriteZip(const ZipArchive& archive, const std::string& input, uint32_t base);
 
 uint32_t TotalUncompressedSize(const ZipArchive& archive);
+// Throws when the end record's 16-bit entry counts cannot hold them all.
+void CheckEntryCount(const ZipArchive& archive);
 bool AnyEncrypted(const ZipArchive& archive);

@@ -34,7 +34,7 @@ ZipCipher::ZipCipher(const std::string& password) : keys_{0x12345678, 0x23456789
 }
 
 uint8_t ZipCipher::KeyStream() const {
-  uint16_t t = static_cast<uint16_t>(keys_[2] | 2);
+  uint32_t t = (keys_[2] & 0xFFFF) | 2;  // 32 bits: the product overflows an int
   return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
 }
 
