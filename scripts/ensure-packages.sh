@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the sample need, when
 # any of them is missing (a fresh machine); does nothing otherwise.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
           zip unzip p7zip-full libarchive-tools python3)
 missing=()
 for package in "${packages[@]}"; do

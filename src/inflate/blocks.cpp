@@ -1,6 +1,7 @@
 // Huffman-coded blocks: the fixed codes, and the codes a block carries itself.
 // Each block builds its tables, decodes its symbols and frees the tables.
 #include "inflate/bit_input.h"
+#include "inflate/fast_tables.h"
 
 namespace {
 constexpr unsigned FixedLiteralBits = 7;
@@ -50,7 +51,15 @@ int DecodeFixedBlock() {
   result = BuildDecodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, tables.distance, distanceBits);
   if (result > 1) return result;
 
-  result = DecodeSymbols(tables.literal, tables.distance, literalBits, distanceBits);
+  // The fixed codes' tables are the same in every block: their fast lookup
+  // is made once.
+  static FastTables fixedFast;
+  static bool fixedFastMade = false;
+  if (!fixedFastMade) {
+    BuildFastTables(fixedFast, tables.literal, tables.distance, literalBits, distanceBits);
+    fixedFastMade = true;
+  }
+  result = DecodeSymbolsWith(fixedFast, tables.literal, tables.distance, literalBits, distanceBits);
   return result != 0 ? 1 : 0;
 }
 
