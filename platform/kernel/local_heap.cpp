@@ -1,15 +1,26 @@
 // The local heap: one segment of at most 64 KB, like a task's data segment.
 // Blocks are fixed; a block's address is its handle and its offset from the
 // segment start is its near pointer.
+//
+// Under AddressSanitizer the segment is laid out at twice its size: the block
+// at near offset o lives at byte 2o of the storage, so behind every block of
+// n bytes lies a gap of at least n bytes that belongs to no block. Free space,
+// the gaps and the bytes a block has beyond what was asked for are poisoned,
+// so an overrun from one block towards its neighbour is reported. Offsets,
+// sizes and the points where an allocation fails are the same in every build.
 #include <cstring>
 #include <map>
 
 #include "kernel/heap_control.h"
 #include "kernel/kernel.h"
 
+#if KX_LOCAL_HEAP_GUARDS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kernel {
 
-alignas(16) BYTE LocalSegment[65536];
+alignas(16) BYTE LocalSegment[kLocalSegmentStorage];
 
 namespace {
 
@@ -17,8 +28,17 @@ namespace {
 constexpr uint32_t kReserved = 16;
 constexpr uint32_t kAlignment = 8;
 
+#if KX_LOCAL_HEAP_GUARDS
+constexpr uint32_t kSpread = 2;  // storage bytes per offset
+void Poison(uint32_t at, uint32_t bytes) { ASAN_POISON_MEMORY_REGION(LocalSegment + at, bytes); }
+void Unpoison(uint32_t at, uint32_t bytes) { ASAN_UNPOISON_MEMORY_REGION(LocalSegment + at, bytes); }
+#else
+constexpr uint32_t kSpread = 1;
+void Poison(uint32_t, uint32_t) {}
+void Unpoison(uint32_t, uint32_t) {}
+#endif
+
 struct LocalHeap {
-  BYTE* segment = LocalSegment;
   uint32_t size = kLocalHeapMax;
   std::map<uint32_t, uint32_t> freeRanges;  // offset -> length, coalesced
   std::map<uint32_t, uint32_t> blocks;      // offset -> length as rounded
@@ -35,6 +55,7 @@ struct LocalHeap {
     inUse = 0;
     log.clear();
     if (size > kReserved) freeRanges[kReserved] = size - kReserved;
+    Poison(0, kLocalSegmentStorage);
   }
 };
 
@@ -47,6 +68,9 @@ LocalHeap& Heap() {
   return *heap;
 }
 
+// Where the block at `offset` starts in the storage.
+uint32_t StorageOf(uint32_t offset) { return offset * kSpread; }
+
 }  // namespace
 
 void ResetLocalHeap(uint32_t bytes) { Heap().Reset(bytes); }
@@ -58,9 +82,49 @@ void RecordLocalHeap(bool enabled) {
 }
 const std::vector<LocalHeapEvent>& LocalHeapLog() { return Heap().log; }
 
+#if KX_LOCAL_HEAP_GUARDS
+// A block's bytes keep their distance from its start; an address in no block
+// (which no program has a use for) maps by the spread alone.
+WORD LocalOffsetOfStorage(uint32_t at) {
+  const auto& blocks = Heap().blocks;
+  auto it = blocks.upper_bound(at / kSpread);
+  if (it != blocks.begin()) {
+    --it;
+    uint32_t start = StorageOf(it->first);
+    if (at - start <= it->second) return static_cast<WORD>(it->first + (at - start));
+  }
+  return static_cast<WORD>(at / kSpread);
+}
+
+BYTE* LocalStorageOfOffset(WORD offset) {
+  const auto& blocks = Heap().blocks;
+  auto it = blocks.upper_bound(offset);
+  if (it != blocks.begin()) {
+    --it;
+    if (offset - it->first <= it->second) return LocalSegment + StorageOf(it->first) + (offset - it->first);
+  }
+  return LocalSegment + StorageOf(offset);
+}
+#endif
+
 }  // namespace kernel
 
 using kernel::Heap;
+
+namespace {
+
+// The offset of a block's first byte, or -1 when the address is not one.
+int64_t BlockOffset(HLOCAL block) {
+  auto* address = static_cast<BYTE*>(block);
+  if (!block || address < kernel::LocalSegment || address >= kernel::LocalSegment + kernel::kLocalSegmentStorage)
+    return -1;
+  uint32_t at = static_cast<uint32_t>(address - kernel::LocalSegment);
+  if (at % kernel::kSpread != 0) return -1;
+  uint32_t offset = at / kernel::kSpread;
+  return Heap().blocks.count(offset) ? int64_t{offset} : -1;
+}
+
+}  // namespace
 
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
   auto& heap = Heap();
@@ -75,8 +139,12 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
     heap.blocks[offset] = rounded;
     heap.requested[offset] = bytes;
     heap.inUse += rounded;
-    BYTE* block = heap.segment + offset;
-    if (flags & LMEM_ZEROINIT) std::memset(block, 0, rounded);
+    uint32_t at = kernel::StorageOf(offset);
+    BYTE* block = kernel::LocalSegment + at;
+    // Under the guards only the bytes asked for can be touched.
+    uint32_t usable = kernel::kSpread == 1 ? rounded : bytes;
+    kernel::Unpoison(at, usable);
+    if (flags & LMEM_ZEROINIT) std::memset(block, 0, usable);
     if (heap.recording) heap.log.push_back({true, bytes, static_cast<WORD>(offset)});
     return block;
   }
@@ -84,26 +152,22 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
 }
 
 UINT LocalSize(HLOCAL block) {
-  auto& heap = Heap();
-  auto* address = static_cast<BYTE*>(block);
-  if (!block || address < heap.segment || address >= heap.segment + kernel::kLocalHeapMax) return 0;
-  auto found = heap.requested.find(static_cast<uint32_t>(address - heap.segment));
-  return found == heap.requested.end() ? 0 : static_cast<UINT>(found->second);
+  int64_t offset = BlockOffset(block);
+  return offset < 0 ? 0 : static_cast<UINT>(Heap().requested[static_cast<uint32_t>(offset)]);
 }
 
 HLOCAL LocalFree(HLOCAL block) {
   auto& heap = Heap();
   if (!block) return nullptr;
-  auto* address = static_cast<BYTE*>(block);
-  if (address < heap.segment || address >= heap.segment + kernel::kLocalHeapMax) return block;
-  uint32_t offset = static_cast<uint32_t>(address - heap.segment);
-  auto found = heap.blocks.find(offset);
-  if (found == heap.blocks.end()) return block;  // not a live block
-  uint32_t length = found->second;
+  int64_t found = BlockOffset(block);
+  if (found < 0) return block;  // not a live block
+  uint32_t offset = static_cast<uint32_t>(found);
+  uint32_t length = heap.blocks[offset];
   if (heap.recording) heap.log.push_back({false, heap.requested[offset], static_cast<WORD>(offset)});
-  heap.blocks.erase(found);
+  heap.blocks.erase(offset);
   heap.requested.erase(offset);
   heap.inUse -= length;
+  kernel::Poison(kernel::StorageOf(offset), length);
   // Insert the range and merge it with its neighbours.
   auto next = heap.freeRanges.lower_bound(offset);
   if (next != heap.freeRanges.end() && offset + length == next->first) {
@@ -120,4 +184,3 @@ HLOCAL LocalFree(HLOCAL block) {
   heap.freeRanges[offset] = length;
   return nullptr;
 }
-
