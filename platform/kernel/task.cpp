@@ -100,6 +100,7 @@ int RunTaskEntry(int (*taskEntry)()) {
     std::fprintf(stderr, "korvex: the task ended by an unexpected exception\n");
     code = 255;
   }
+  screen::CloseScreen();
   screen::RecordExit(code);
   return code;
 }
