@@ -316,4 +316,58 @@ TEST_F(TerminalScreen, TerminalWithoutUtf8ShowsTheBestItCan) {
   EXPECT_TRUE(Ended());
 }
 
+TEST_F(TerminalScreen, MouseClicksReachButtonsCheckBoxesAndTheSystemMenu) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  Start();
+  auto click = [&](const std::string& text, int offset = 0) {
+    std::string screen = tmux_->Screen();
+    int row = LineNumberOf(screen, text);
+    std::string line = LineWith(screen, text);
+    ASSERT_GE(row, 0) << text << "\n" << screen;
+    tmux_->Click(ColumnOf(line, line.find(text)) + offset, row);
+  };
+  click("Dateien ohne Nachfrage");
+  ASSERT_TRUE(tmux_->WaitFor("[x] Dateien ohne Nachfrage")) << tmux_->Screen();
+  click("Info ");
+  ASSERT_TRUE(tmux_->WaitFor("Besuchen Sie uns im Internet")) << tmux_->Screen();
+  click("OK", 0);
+  ASSERT_TRUE(tmux_->WaitForGone("Besuchen Sie uns im Internet")) << tmux_->Screen();
+  click("[■]", 1);  // the system menu box: Close
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(TerminalScreen, F8InsertsTheNextDiskOfASpannedSet) {
+  fs::create_directories(folder_ / "src");
+  std::ofstream(folder_ / "src" / "eins.bin", std::ios::binary) << RandomBytes(40000);
+  std::ofstream(folder_ / "src" / "zwei.bin", std::ios::binary) << RandomBytes(30000);
+  ASSERT_EQ(std::system(("cd '" + (folder_ / "src").string() + "' && zip -q -0 ../set.zip eins.bin zwei.bin").c_str()),
+            0);
+  std::string make = std::string(KX_KXMAKE_PATH) + " --folder '" + DosPath(target_) + "' --span 30K --disks '" +
+                     (folder_ / "set").string() + "' -o '" + (folder_ / "SETUP.EXE").string() + "' '" +
+                     (folder_ / "set.zip").string() + "' >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_TRUE(fs::exists(folder_ / "set" / "disk3"));
+  std::ofstream(folder_ / "machine.ini") << "[drive A]\ntype = removable\nset = " << (folder_ / "set").string()
+                                         << "\ndisk = 1\n[drive C]\npath = /\n";
+  tmux_ = std::make_unique<TmuxSession>(100, 30, folder_,
+                                        std::string(kUtf8Terminal) + " KORVEX_MACHINE=" + (folder_ / "machine.ini").string());
+  tmux_->Line("set/disk1/SETUP.EXE; echo EXIT=$?");
+  ASSERT_TRUE(tmux_->WaitFor("Korvex Self-Extractor - SETUP.EXE")) << tmux_->Screen();
+  EXPECT_NE(tmux_->Screen().find("F8 nächste Diskette (A: 1)"), std::string::npos) << "the key is on the screen";
+  tmux_->Keys("Enter");
+  for (int disk : {2, 3}) {
+    std::string prompt = "Bitte legen Sie Diskette " + std::to_string(disk) + " in das Laufwerk A: ein.";
+    ASSERT_TRUE(tmux_->WaitFor(prompt)) << tmux_->Screen();
+    tmux_->Keys("F8");
+    ASSERT_TRUE(tmux_->WaitFor("(A: " + std::to_string(disk) + ")")) << tmux_->Screen();
+    tmux_->Keys("Enter");
+  }
+  ASSERT_TRUE(tmux_->WaitFor("2 Dateien erfolgreich mit Unzip entpackt")) << tmux_->Screen();
+  EXPECT_EQ(Slurp(target_ / "zwei.bin"), Slurp(folder_ / "src" / "zwei.bin"));
+  tmux_->Keys("Enter");
+  ASSERT_TRUE(tmux_->WaitForGone("<    OK    >"));
+  tmux_->Keys("Escape");
+  EXPECT_TRUE(Ended());
+}
+
 }  // namespace

@@ -56,6 +56,14 @@ void TmuxSession::Line(const std::string& text) {
 
 void TmuxSession::Keys(const std::string& keys) { Tmux("send-keys -t kx " + keys); }
 
+void TmuxSession::Click(int column, int row) {
+  char report[64];
+  // ESC [ M, the button (0 pressed, 3 released) + 32, column + 33, row + 33.
+  std::snprintf(report, sizeof report, "1b 5b 4d 20 %02x %02x 1b 5b 4d 23 %02x %02x", column + 33, row + 33,
+                column + 33, row + 33);
+  Tmux(std::string("send-keys -t kx -H ") + report);
+}
+
 void TmuxSession::Text(const std::string& text) { Tmux("send-keys -t kx -l " + Quote(text)); }
 
 std::string TmuxSession::Screen() const { return Tmux("capture-pane -p -t kx"); }

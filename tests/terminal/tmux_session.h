@@ -24,6 +24,9 @@ class TmuxSession {
   void Line(const std::string& text);
   // Presses keys by tmux's names ("Enter", "Escape", "Tab", "C-c", "Right", "M-u" ...).
   void Keys(const std::string& keys);
+  // A click of the left mouse button on a cell (the terminal's mouse report,
+  // as a terminal sends it to a program that asked for clicks).
+  void Click(int column, int row);
   // Types text literally.
   void Text(const std::string& text);
   // What the terminal shows, as text or with its colours and attributes.

@@ -97,10 +97,11 @@ class TerminalScreen : public Backend {
   }
 
   static std::string KeyHelp() {
-    std::string help = " Tab Weiter  Eingabe OK  Esc Abbrechen  Alt+Buchstabe wählt  Strg+C Schließen";
+    // The disk key comes first where drive A: holds a set: the disk prompts need it.
+    std::string disk;
     if (machine::InsertedDisk() > 0 || hadDiskSet_)
-      help += "  F8 nächste Diskette (A: " + std::to_string(machine::InsertedDisk()) + ")";
-    return help;
+      disk = " F8 nächste Diskette (A: " + std::to_string(machine::InsertedDisk()) + ") │";
+    return disk + " Tab Weiter │ Eingabe OK │ Esc Abbrechen │ Alt+Buchstabe │ Strg+C Schließen";
   }
 
   // Where keys go: the control with the focus in the window on top, else that window.
