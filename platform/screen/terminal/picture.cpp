@@ -75,106 +75,130 @@ bool IsPushButton(const user::Window* control) {
 
 int DivideDown(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// The canvas of a window and how its controls colour it.
-void DrawClient(Picture& picture, user::Window* top, const Placement& place, const PictureInput& input) {
+// How each cell of a window's canvas looks: the colours of the control
+// under it (edit fields, buttons, disabled controls, the focused button),
+// then the colours the program painted itself (the meter).
+std::vector<Style> CellStyles(user::Window* top) {
   const gdi::Canvas& canvas = *top->canvas;
   Style face = SystemStyle(COLOR_WINDOWTEXT, COLOR_BTNFACE);
   std::vector<Style> styles(static_cast<size_t>(canvas.columns) * canvas.rows, face);
-  auto styleAt = [&](int column, int row) -> Style& { return styles[static_cast<size_t>(row) * canvas.columns + column]; };
-  auto eachCell = [&](const gdi::CellRange& cells, auto&& apply) {
+  auto fill = [&](const gdi::CellRange& cells, const Style& style) {
     for (int row = std::max(cells.top, 0); row < std::min(cells.bottom, canvas.rows); ++row)
       for (int column = std::max(cells.left, 0); column < std::min(cells.right, canvas.columns); ++column)
-        apply(column, row);
+        styles[static_cast<size_t>(row) * canvas.columns + column] = style;
   };
   user::Window* focus = user::FocusSlot();
   for (user::Window* control : top->children) {
     if (!IsWindowVisible(control->handle)) continue;
     gdi::CellRange cells = CellsOfControl(control);
-    bool enabled = IsWindowEnabled(control->handle);
     Style style = face;
-    if (control->kind == user::ControlKind::Edit) style = SystemStyle(COLOR_WINDOWTEXT, COLOR_WINDOW);
+    if (control->kind == user::ControlKind::Edit) {
+      style = SystemStyle(COLOR_WINDOWTEXT, COLOR_WINDOW);
+      cells.bottom = std::min(cells.bottom, cells.top + 1);  // drawn on its first row
+    }
     if (control->kind == user::ControlKind::Button) style = SystemStyle(COLOR_BTNTEXT, COLOR_BTNFACE);
-    if (!enabled) {
+    if (!IsWindowEnabled(control->handle)) {
       style.ink = TerminalColour(GetSysColor(COLOR_GRAYTEXT));
       style.dim = true;
     }
-    bool focused = control == focus && control->kind == user::ControlKind::Button;
-    if (focused) style = SystemStyle(COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, true);
-    if (control->kind == user::ControlKind::Edit) cells.bottom = std::min(cells.bottom, cells.top + 1);
-    if (control->kind == user::ControlKind::Button && !IsPushButton(control) && focused) {
-      // A focused check box marks its label, not the whole line.
-      cells.left += 4;
-      cells.right = std::min(cells.right, cells.left + static_cast<int>(user::ShownText(control).size()));
-    }
-    eachCell(cells, [&](int column, int row) { styleAt(column, row) = style; });
-  }
-  // What the program painted itself (the meter) keeps its own colours.
-  for (int row = 0; row < canvas.rows; ++row)
-    for (int column = 0; column < canvas.columns; ++column) {
-      size_t at = static_cast<size_t>(row) * canvas.columns + column;
-      Style& style = styleAt(column, row);
-      if (canvas.paper[at] != gdi::kNoColor) style.paper = TerminalColour(canvas.paper[at]);
-      if (canvas.ink[at] != gdi::kNoColor) style.ink = TerminalColour(canvas.ink[at]);
-      if (canvas.highlight[at]) {
-        style.reverse = true;
-        if (canvas.paper[at] == gdi::kNoColor) style = SystemStyle(COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, true);
+    if (control == focus && control->kind == user::ControlKind::Button) {
+      style = SystemStyle(COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, true);
+      if (!IsPushButton(control)) {
+        // A focused check box marks its label, not the whole line.
+        cells.left += 4;
+        cells.right = std::min(cells.right, cells.left + static_cast<int>(user::ShownText(control).size()));
       }
     }
+    fill(cells, style);
+  }
+  for (size_t at = 0; at < styles.size(); ++at) {
+    Style& style = styles[at];
+    if (canvas.paper[at] != gdi::kNoColor) style.paper = TerminalColour(canvas.paper[at]);
+    if (canvas.ink[at] != gdi::kNoColor) style.ink = TerminalColour(canvas.ink[at]);
+    if (canvas.highlight[at]) {
+      style.reverse = true;
+      if (canvas.paper[at] == gdi::kNoColor) style = SystemStyle(COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, true);
+    }
+  }
+  return styles;
+}
+
+// An edit field's line, scrolled so that its caret is in sight; the focused
+// field gets the text cursor, its selected text the highlight colours.
+void DrawEditField(Picture& picture, user::Window* control, const Placement& place, const Style& fieldStyle,
+                   size_t& firstShown) {
+  gdi::CellRange cells = CellsOfControl(control);
+  int inner = cells.right - cells.left - 2;
+  if (inner <= 0) return;
+  bool focused = control == user::FocusSlot();
+  const std::string& text = control->text;
+  size_t caret = std::min(control->caret, text.size());
+  if (!focused) firstShown = 0;
+  if (caret < firstShown) firstShown = caret;
+  if (caret >= firstShown + inner) firstShown = caret - inner + 1;
+  firstShown = std::min(firstShown, text.size());
+  std::string shown = (control->style & ES_PASSWORD) ? std::string(text.size(), '*') : text;
+  shown = shown.substr(firstShown, inner);
+  shown.resize(inner, ' ');
+  Style style = fieldStyle;
+  if (focused && control->replaceOnType && !text.empty()) style = SystemStyle(COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, true);
+  int row = place.clientTop + cells.top;
+  PutText(picture, row, place.clientLeft + cells.left + 1, FromAnsi(shown), Readable(style),
+          place.clientLeft + cells.right - 1);
+  if (focused) {
+    picture.cursorRow = row;
+    picture.cursorColumn = place.clientLeft + cells.left + 1 + static_cast<int>(caret - firstShown);
+  }
+}
+
+// The letter of a label or button that its "&" marks is underlined.
+void UnderlineMnemonic(Picture& picture, user::Window* control, const Placement& place) {
+  if (!user::Mnemonic(control) || control->kind == user::ControlKind::Edit) return;
+  const std::string& text = control->text;
+  size_t letter = std::string::npos;
+  for (size_t i = 0, shownAt = 0; i + 1 < text.size() && letter == std::string::npos; ++i, ++shownAt) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&')
+      ++i;  // "&&" shows one "&"
+    else
+      letter = shownAt;
+  }
+  std::string shownText = user::ShownText(control);
+  if (letter == std::string::npos || shownText.empty()) return;
+  const gdi::Canvas& canvas = *user::TopLevelOf(control)->canvas;
+  gdi::CellRange cells = CellsOfControl(control);
+  for (int row = std::max(cells.top, 0); row < std::min(cells.bottom, canvas.rows); ++row) {
+    std::string line = canvas.cells.substr(static_cast<size_t>(row) * canvas.columns, canvas.columns);
+    size_t at = line.find(shownText, std::max(cells.left, 0));
+    if (at == std::string::npos || static_cast<int>(at) >= cells.right) continue;
+    int r = place.clientTop + row, c = place.clientLeft + static_cast<int>(at + letter);
+    if (picture.Inside(r, c)) picture.At(r, c).style.underline = true;
+    return;
+  }
+}
+
+void DrawClient(Picture& picture, user::Window* top, const Placement& place, const PictureInput& input) {
+  const gdi::Canvas& canvas = *top->canvas;
+  std::vector<Style> styles = CellStyles(top);
   for (int row = 0; row < canvas.rows; ++row)
     for (int column = 0; column < canvas.columns; ++column) {
       int r = place.clientTop + row, c = place.clientLeft + column;
       if (!picture.Inside(r, c)) continue;
-      unsigned char byte = static_cast<unsigned char>(canvas.cells[static_cast<size_t>(row) * canvas.columns + column]);
-      picture.At(r, c) = Cell{Showable(codepage::AnsiToUnicode(byte)), Readable(styleAt(column, row))};
+      size_t at = static_cast<size_t>(row) * canvas.columns + column;
+      unsigned char byte = static_cast<unsigned char>(canvas.cells[at]);
+      picture.At(r, c) = Cell{Showable(codepage::AnsiToUnicode(byte)), Readable(styles[at])};
     }
-  // Edit fields scroll to keep the caret in sight; the focused one shows it.
   for (user::Window* control : top->children) {
     if (!IsWindowVisible(control->handle)) continue;
-    gdi::CellRange cells = CellsOfControl(control);
-    int inner = cells.right - cells.left - 2;
-    if (control->kind == user::ControlKind::Edit && inner > 0) {
-      const std::string& text = control->text;
-      size_t caret = std::min(control->caret, text.size());
-      size_t& first = (*input.editScroll)[control->handle];
-      if (control != focus) first = 0;
-      if (caret < first) first = caret;
-      if (caret >= first + inner) first = caret - inner + 1;
-      first = std::min(first, text.size());
-      std::string shown = (control->style & ES_PASSWORD) ? std::string(text.size(), '*') : text;
-      shown = shown.substr(first, inner);
-      shown.resize(inner, ' ');
-      Style style = Readable(styleAt(std::clamp(cells.left + 1, 0, canvas.columns - 1), std::clamp(cells.top, 0, canvas.rows - 1)));
-      if (control->replaceOnType && control == focus && !text.empty()) style.reverse = true, style = SystemStyle(COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, true);
-      PutText(picture, place.clientTop + cells.top, place.clientLeft + cells.left + 1, FromAnsi(shown), style,
-              place.clientLeft + std::min(cells.right - 1, canvas.columns));
-      if (control == focus) {
-        picture.cursorRow = place.clientTop + cells.top;
-        picture.cursorColumn = place.clientLeft + cells.left + 1 + static_cast<int>(caret - first);
-      }
+    if (control->kind == user::ControlKind::Edit) {
+      gdi::CellRange cells = CellsOfControl(control);
+      int column = std::clamp(cells.left + 1, 0, std::max(canvas.columns - 1, 0));
+      int row = std::clamp(cells.top, 0, std::max(canvas.rows - 1, 0));
+      if (canvas.columns && canvas.rows)
+        DrawEditField(picture, control, place, styles[static_cast<size_t>(row) * canvas.columns + column],
+                      (*input.editScroll)[control->handle]);
     }
-    // The mnemonic letter of a label or button is underlined.
-    char mnemonic = user::Mnemonic(control);
-    if (!mnemonic || control->kind == user::ControlKind::Edit) continue;
-    std::string shownText = user::ShownText(control);
-    size_t letter = std::string::npos;
-    for (size_t i = 0, shownAt = 0; i + 1 < control->text.size(); ++i, ++shownAt) {
-      if (control->text[i] != '&') continue;
-      if (control->text[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      letter = shownAt;
-      break;
-    }
-    if (letter == std::string::npos || shownText.empty()) continue;
-    for (int row = std::max(cells.top, 0); row < std::min(cells.bottom, canvas.rows); ++row) {
-      std::string line = canvas.cells.substr(static_cast<size_t>(row) * canvas.columns, canvas.columns);
-      size_t at = line.find(shownText, std::max(cells.left, 0));
-      if (at == std::string::npos || static_cast<int>(at) >= cells.right) continue;
-      int r = place.clientTop + row, c = place.clientLeft + static_cast<int>(at + letter);
-      if (picture.Inside(r, c)) picture.At(r, c).style.underline = true;
-      break;
-    }
+    UnderlineMnemonic(picture, control, place);
   }
 }
 

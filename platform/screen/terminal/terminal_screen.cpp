@@ -141,12 +141,19 @@ class TerminalScreen : public Backend {
       return true;
     }
     if (!target) return false;
-    if (c == 9) return PostKey(target, VK_TAB, false, false), true;
-    if (c == 27) return PostKey(target, VK_ESCAPE, false, false), true;
-    if (c == U' ') return PostKey(target, VK_SPACE, false, event.alt), true;
-    if (c >= U'a' && c <= U'z') return PostKey(target, static_cast<int>(c - U'a' + 'A'), false, event.alt), true;
-    if (c >= U'A' && c <= U'Z') return PostKey(target, static_cast<int>(c), true, event.alt), true;
-    if (c >= U'0' && c <= U'9') return PostKey(target, static_cast<int>(c), false, event.alt), true;
+    // Keys with a key code go in as keys; TranslateMessage makes their characters.
+    int vk = 0;
+    bool shift = false;
+    if (c == 9) vk = VK_TAB;
+    if (c == 27) vk = VK_ESCAPE;
+    if (c == U' ') vk = VK_SPACE;
+    if (c >= U'a' && c <= U'z') vk = static_cast<int>(c - U'a' + 'A');
+    if (c >= U'A' && c <= U'Z') vk = static_cast<int>(c), shift = true;
+    if (c >= U'0' && c <= U'9') vk = static_cast<int>(c);
+    if (vk) {
+      PostKey(target, vk, shift, event.alt && vk != VK_TAB && vk != VK_ESCAPE);
+      return true;
+    }
     if (c < 0x20 || event.alt) return false;
     // Any other character the program's code page has: typed as it is.
     auto ansi = codepage::UnicodeToAnsi(c);
