@@ -3,7 +3,8 @@
 # any of them is missing (a fresh machine); does nothing otherwise.
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-          libdeflate-dev pkg-config zip unzip p7zip-full libarchive-tools python3 dpkg-dev file)
+          libdeflate-dev pkg-config zip unzip p7zip-full libarchive-tools python3 dpkg-dev file
+          libncurses-dev libncursesw6 tmux)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

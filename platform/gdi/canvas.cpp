@@ -14,6 +14,8 @@ void Canvas::Reset(int newColumns, int newRows) {
   rows = newRows > 0 ? newRows : 0;
   cells.assign(static_cast<size_t>(columns) * rows, ' ');
   highlight.assign(cells.size(), false);
+  ink.assign(cells.size(), kNoColor);
+  paper.assign(cells.size(), kNoColor);
 }
 
 void Canvas::Put(int column, int row, char c, bool highlighted) {
@@ -21,6 +23,22 @@ void Canvas::Put(int column, int row, char c, bool highlighted) {
   size_t at = static_cast<size_t>(row) * columns + column;
   cells[at] = c;
   highlight[at] = highlighted;
+  ink[at] = paper[at] = kNoColor;
+}
+
+void Canvas::Paint(int column, int row, COLORREF color, bool highlighted) {
+  if (column < 0 || row < 0 || column >= columns || row >= rows) return;
+  size_t at = static_cast<size_t>(row) * columns + column;
+  cells[at] = ' ';
+  highlight[at] = highlighted;
+  paper[at] = color;
+}
+
+void Canvas::Colour(int column, int row, COLORREF inkColor, COLORREF paperColor) {
+  if (column < 0 || row < 0 || column >= columns || row >= rows) return;
+  size_t at = static_cast<size_t>(row) * columns + column;
+  ink[at] = inkColor;
+  paper[at] = paperColor;
 }
 
 void Canvas::Put(int column, int row, char c) {

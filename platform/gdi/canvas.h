@@ -2,8 +2,9 @@
 // top-level window's client area is a grid of cells; one cell is one
 // character of the 8-point dialog font, base.x by base.y pixels (see
 // user::BaseUnits). A cell belongs to a pixel rectangle when its centre lies
-// inside it. Each cell keeps its character and whether its background was
-// painted in the highlight colour.
+// inside it. Each cell keeps its character, whether its background was
+// painted in the highlight colour, and the colours GDI drew it in (screens
+// that show colours use them; the standard controls leave them unset).
 #pragma once
 #include <string>
 #include <vector>
@@ -21,15 +22,20 @@ struct CellRange {
   bool Empty() const { return left >= right || top >= bottom; }
 };
 
+constexpr COLORREF kNoColor = 0xFFFFFFFF;  // the control's own colours
+
 struct Canvas {
   int columns = 0;
   int rows = 0;
   std::string cells;
   std::vector<bool> highlight;
+  std::vector<COLORREF> ink, paper;  // kNoColor where GDI did not paint
 
-  void Reset(int columns, int rows);  // all blank, no highlight
-  void Put(int column, int row, char c, bool highlighted);
+  void Reset(int columns, int rows);  // all blank, no highlight, no colours
+  void Put(int column, int row, char c, bool highlighted);  // drawn by a standard control
   void Put(int column, int row, char c);  // keeps the cell's background
+  void Paint(int column, int row, COLORREF paper, bool highlighted);  // a GDI background
+  void Colour(int column, int row, COLORREF ink, COLORREF paper);  // of the character last put
   std::vector<std::string> TextRows() const;  // ANSI
   std::vector<std::string> FillRows() const;  // '#' where highlighted
 };

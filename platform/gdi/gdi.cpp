@@ -202,7 +202,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
   if (rect && (options & ETO_OPAQUE)) {
     gdi::CellRange cells = gdi::CellsOf(gdi::Intersect(context->clip, gdi::Offset(*rect, context->origin)));
     for (int row = cells.top; row < cells.bottom; ++row)
-      for (int column = cells.left; column < cells.right; ++column) canvas->Put(column, row, ' ', highlighted);
+      for (int column = cells.left; column < cells.right; ++column)
+        canvas->Paint(column, row, context->bkColor, highlighted);
   }
   if (!text) return TRUE;
   int width = static_cast<int>(count) * base.x;
@@ -225,7 +226,9 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
   for (UINT i = 0; i < count; ++i) {
     int centreX2 = 2 * (left + static_cast<int>(i) * base.x) + base.x;
     if (centreX2 < 2 * clip.left || centreX2 >= 2 * clip.right) continue;
-    canvas->Put(gdi::FloorDiv(centreX2, 2 * base.x), row, text[i], highlighted);
+    int column = gdi::FloorDiv(centreX2, 2 * base.x);
+    canvas->Put(column, row, text[i], highlighted);
+    canvas->Colour(column, row, context->textColor, (options & ETO_OPAQUE) ? context->bkColor : gdi::kNoColor);
   }
   return TRUE;
 }

@@ -97,9 +97,11 @@ int RunTaskEntry(int (*taskEntry)()) {
     code = ended.exitCode;
   } catch (...) {
     // Nothing may escape the task; the program's own exits are caught above.
+    screen::CloseScreen();  // the message goes to a terminal that is itself again
     std::fprintf(stderr, "korvex: the task ended by an unexpected exception\n");
     code = 255;
   }
+  screen::CloseScreen();
   screen::RecordExit(code);
   return code;
 }

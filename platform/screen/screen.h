@@ -20,9 +20,13 @@ std::string Snapshot();
 // Whether every step of the script has been used.
 bool ScriptFinished();
 
-// --- The host side (RunTask): the session from KORVEX_SCRIPT and
-// KORVEX_TRANSCRIPT. A script that cannot be read ends the task (exit 3).
+// --- The host side (RunTask): the screen KORVEX_SCREEN forces, else the
+// terminal screen for a person at a terminal and the headless one for a
+// script (KORVEX_SCRIPT) or a job; the transcript KORVEX_TRANSCRIPT names.
+// A script that cannot be read ends the task (exit 3).
 void StartFromEnvironment();
+// Gives back what the screen took (the terminal's modes); called however the task ends.
+void CloseScreen();
 void RecordExit(int code);
 void RecordProgramStart(const std::string& commandLineAnsi, const std::string& hostProgram);
 void RecordProgramStartFailed(const std::string& commandLineAnsi, unsigned error);  // WinExec's error code

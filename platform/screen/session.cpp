@@ -1,273 +1,82 @@
-// The headless screen's session: the script being played, the virtual
-// clock's pending waits, and the transcript.
+// Which screen the windows appear on: chosen once when the task starts (or
+// by a test), and asked by the window system through the one interface.
 #include "screen/session.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "gdi/canvas.h"
 #include "kernel/task_control.h"
-#include "machine/machine.h"
-#include "screen/ansi_text.h"
-#include "screen/json_line.h"
+#include "screen/backend.h"
+#include "screen/headless.h"
 #include "screen/screen.h"
-#include "screen/script.h"
-#include "user/render.h"
+#include "screen/terminal/terminal_screen.h"
+#include "screen/transcript.h"
 
 namespace screen {
 namespace {
 
-struct Session {
-  bool scripted = false;
-  std::vector<Step> steps;
-  size_t next = 0;
-  DWORD pendingWait = 0;  // milliseconds of a "wait" step still to pass
-  int passesDone = 0;     // polls a "poll pass N" step has let go by
-  std::vector<std::string> lines;
-  FILE* sink = nullptr;
-  bool ownsSink = false;
-};
-
-Session& State() {
-  static Session session;
-  return session;
+std::unique_ptr<Backend>& Slot() {
+  static std::unique_ptr<Backend> backend;
+  return backend;
 }
 
-void Record(const std::string& line) {
-  auto& session = State();
-  session.lines.push_back(line);
-  if (session.sink) {
-    std::fputs(line.c_str(), session.sink);
-    std::fputc('\n', session.sink);
-    std::fflush(session.sink);
-  }
-}
-
-void StartSession(bool scripted, std::vector<Step> steps) {
+// A fresh window system, clock and transcript for a new screen.
+void StartSession(std::unique_ptr<Backend> backend) {
+  if (Slot()) Slot()->Close();
   user::ResetWindowSystem();
   gdi::ResetGdi();
-  auto& session = State();
-  if (session.ownsSink && session.sink) std::fclose(session.sink);
-  session = Session{};
-  session.scripted = scripted;
-  session.steps = std::move(steps);
+  ResetTranscript();
+  SetTranscriptSink(nullptr, false);
+  UseBackend(std::move(backend));
 }
 
-std::string Utf8(const std::string& ansi) { return Utf8FromAnsi(ansi); }
+enum class Choice { Headless, Terminal };
 
-bool IsPasswordField(const user::Window* window) {
-  return window->kind == user::ControlKind::Edit && (window->style & ES_PASSWORD);
-}
-
-std::string Describe(user::Window* window) {
-  if (!window) return "no window";
-  if (window->isMessageBox) return "the message box \"" + Utf8(window->text) + "\": " + Utf8(window->boxText);
-  return "the dialog \"" + Utf8(window->text) + "\"";
-}
-
-// Ends the task because the script and the program have parted ways.
-[[noreturn]] void EndForInput(const std::string& message, const std::string& event, user::Window* top) {
-  std::fprintf(stderr, "korvex: %s\n", message.c_str());
-  if (top && top->isMessageBox) RecordBox(top, std::nullopt);
-  JsonLine line(event);
-  line.Text("message", message);
-  if (top) {
-    line.Text("window", top->isMessageBox ? "box" : "dialog").Text("title", Utf8(top->text));
-    if (top->isMessageBox) line.Text("text", Utf8(top->boxText));
+// KORVEX_SCREEN forces a screen; else a person at a terminal (standard
+// input and output both a terminal that can show more than lines of text)
+// gets the terminal screen, a script or an unattended job the headless one.
+Choice ChooseScreen(bool scripted) {
+  const char* forced = std::getenv("KORVEX_SCREEN");
+  if (forced && *forced) {
+    if (std::strcmp(forced, "terminal") == 0) return Choice::Terminal;
+    if (std::strcmp(forced, "headless") == 0) return Choice::Headless;
+    std::fprintf(stderr, "korvex: KORVEX_SCREEN=%s is neither terminal nor headless; choosing by itself\n", forced);
   }
-  Record(line.Done());
-  throw kernel::TaskEnded{kExitOutOfInput};
-}
-
-// The step as the transcript and messages show it. What a "type" step types
-// into a password field (or into a field that cannot be found, which may
-// have been one) is shown as asterisks.
-std::string ShownStep(const Step& step, user::Window* top) {
-  if (step.kind != StepKind::Type) return step.written;
-  HWND control = top ? GetDlgItem(top->handle, step.number) : nullptr;
-  user::Window* field = user::Find(control);
-  if (field && !IsPasswordField(field)) return step.written;
-  return (step.atPoll ? "poll type " : "type ") + std::to_string(step.number) + " " +
-         std::string(step.text.size(), '*');
-}
-
-[[noreturn]] void StepFails(const Step& step, const std::string& problem, user::Window* top) {
-  EndForInput("script line " + std::to_string(step.line) + " (\"" + ShownStep(step, top) + "\"): " + problem +
-                  "; the program waits in " + Describe(top),
-              "script_error", top);
-}
-
-user::Window* Control(const Step& step, user::Window* top) {
-  if (!top) StepFails(step, "no window is open", top);
-  HWND control = GetDlgItem(top->handle, step.number);
-  if (!control) StepFails(step, "there is no control " + std::to_string(step.number), top);
-  return user::Find(control);
-}
-
-// A click lands on the control if it takes input; on a hidden or disabled
-// control it lands on the window beneath, the dialog itself.
-void PostClick(user::Window* control, user::Window* top) {
-  bool takesInput = IsWindowVisible(control->handle) && IsWindowEnabled(control->handle);
-  user::Window* target = takesInput ? control : top;
-  RECT client;
-  GetClientRect(target->handle, &client);
-  LPARAM point = static_cast<LPARAM>((client.right / 2) | ((client.bottom / 2) << 16));
-  user::PostInput(target->handle, WM_LBUTTONDOWN, 0x0001, point);  // MK_LBUTTON
-  user::PostInput(target->handle, WM_LBUTTONUP, 0, point);
-}
-
-void PostKey(const KeyStroke& key, user::Window* top) {
-  user::Window* focus = user::FocusSlot();
-  HWND target = focus && user::IsDescendant(focus, top) ? focus->handle : top->handle;
-  constexpr LPARAM kDown = 0x00000001, kUp = static_cast<LPARAM>(0xC0000001u), kAlt = 0x20000000;
-  UINT down = key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, up = key.alt ? user::WM_SYSKEYUP : WM_KEYUP;
-  LPARAM alt = key.alt ? kAlt : 0;
-  if (key.shift) user::PostInput(target, WM_KEYDOWN, VK_SHIFT, kDown);
-  if (key.alt) user::PostInput(target, WM_SYSKEYDOWN, VK_MENU, kDown | kAlt);
-  user::PostInput(target, down, static_cast<WPARAM>(key.virtualKey), kDown | alt);
-  user::PostInput(target, up, static_cast<WPARAM>(key.virtualKey), kUp | alt);
-  if (key.alt) user::PostInput(target, WM_KEYUP, VK_MENU, kUp);
-  if (key.shift) user::PostInput(target, WM_KEYUP, VK_SHIFT, kUp);
-}
-
-void PassPendingWait() {
-  auto& session = State();
-  long due = user::NextTimerDue();
-  DWORD step = (due <= 0 || static_cast<DWORD>(due) >= session.pendingWait) ? session.pendingWait
-                                                                            : static_cast<DWORD>(due);
-  user::AdvanceClock(step);
-  session.pendingWait -= step;
-}
-
-void LogStep(const Step& step, user::Window* top) {
-  Record(JsonLine("input").Number("line", step.line).Text("step", ShownStep(step, top)).Done());
-}
-
-void Carry(const Step& step, user::Window* top) {
-  switch (step.kind) {
-    case StepKind::Answer: {
-      if (!top || !top->isMessageBox) StepFails(step, "no message box is open", top);
-      if (!GetDlgItem(top->handle, step.number))
-        StepFails(step, "the message box has no button " + AnswerName(step.number), top);
-      SendMessage(top->handle, WM_COMMAND, static_cast<WPARAM>(step.number), 0);
-      break;
-    }
-    case StepKind::Click:
-      PostClick(Control(step, top), top);
-      break;
-    case StepKind::Check: {
-      user::Window* box = Control(step, top);
-      if (box->kind != user::ControlKind::Button) StepFails(step, "the control is not a check box", top);
-      if ((box->checked != 0) != step.on) PostClick(box, top);
-      break;
-    }
-    case StepKind::Type: {
-      user::Window* field = Control(step, top);
-      if (field->kind != user::ControlKind::Edit) StepFails(step, "the control is not an edit field", top);
-      if (!IsWindowVisible(field->handle) || !IsWindowEnabled(field->handle))
-        StepFails(step, "the edit field does not take input", top);
-      if (step.atPoll) {
-        PostClick(field, top);  // the user clicks into the field first
-      } else {
-        SetFocus(field->handle);
-        SendMessage(field->handle, user::EM_SETSEL, 0, -1);  // what is typed replaces the text
-      }
-      for (char c : step.text) user::PostInput(field->handle, WM_CHAR, static_cast<BYTE>(c), 1);
-      // Nothing to type: the selected old text is deleted, as Backspace does.
-      if (step.text.empty()) user::PostInput(field->handle, WM_CHAR, user::VK_BACK, 1);
-      break;
-    }
-    case StepKind::Key:
-      if (!top) StepFails(step, "no window is open", top);
-      PostKey(step.key, top);
-      break;
-    case StepKind::Close:
-      // The Close command of the window's system menu.
-      if (!top) StepFails(step, "no window is open", top);
-      user::PostInput(top->handle, WM_CLOSE, 0, 0);
-      break;
-    case StepKind::Wait:
-      if (step.atPoll) {
-        user::AdvanceClock(step.number);
-      } else {
-        State().pendingWait = step.number;
-        PassPendingWait();
-      }
-      break;
-    case StepKind::Disk:
-      machine::InsertDisk(step.number);
-      break;
-    case StepKind::Shift:
-      user::SetKeyDown(VK_SHIFT, step.on);
-      break;
-    case StepKind::Snapshot:
-      Snapshot();
-      break;
-    case StepKind::Pass:
-      break;
-  }
-}
-
-std::string SnapshotLine(user::Window* top) {
-  user::RenderWindow(top);
-  std::string controls = "[";
-  for (size_t i = 0; i < top->children.size(); ++i) {
-    user::Window* control = top->children[i];
-    std::string text = IsPasswordField(control) ? std::string(control->text.size(), '*') : control->text;
-    JsonObject item;
-    item.Number("id", static_cast<int16_t>(control->id))
-        .Text("class", control->className)
-        .Text("text", Utf8(text))
-        .Flag("visible", IsWindowVisible(control->handle))
-        .Flag("enabled", IsWindowEnabled(control->handle))
-        .Flag("checked", control->kind == user::ControlKind::Button && control->checked);
-    controls += (i ? "," : "") + item.Done();
-  }
-  controls += "]";
-  std::vector<std::string> rows;
-  for (const auto& row : top->canvas->TextRows()) rows.push_back(Utf8(row));
-  JsonLine line("snapshot");
-  line.Text("window", top->isMessageBox ? "box" : "dialog").Text("title", Utf8(top->text));
-  user::Window* focus = user::FocusSlot();
-  if (focus && focus != top && user::IsDescendant(focus, top))
-    line.Number("focus", static_cast<int16_t>(focus->id));
-  else
-    line.Null("focus");
-  return line.Raw("controls", controls)
-      .Texts("canvas", rows)
-      .Texts("fill", top->canvas->FillRows())
-      .Done();
+  if (scripted) return Choice::Headless;
+  const char* term = std::getenv("TERM");
+  bool capable = term && *term && std::strcmp(term, "dumb") != 0;
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && capable ? Choice::Terminal : Choice::Headless;
 }
 
 }  // namespace
 
-void UseScript(const std::string& scriptText) { StartSession(true, ParseScript(scriptText)); }
-
-void UseNoScript() { StartSession(false, {}); }
-
-const std::vector<std::string>& TranscriptLines() { return State().lines; }
-
-bool ScriptFinished() { return State().next >= State().steps.size() && State().pendingWait == 0; }
-
-std::string Snapshot() {
-  user::Window* top = user::TopModal();
-  if (!top) {
-    std::string line = JsonLine("snapshot").Null("window").Done();
-    Record(line);
-    return line;
-  }
-  std::string line = SnapshotLine(top);
-  Record(line);
-  return line;
+Backend& CurrentBackend() {
+  if (!Slot()) Slot() = std::make_unique<HeadlessScreen>(false, std::vector<Step>{});
+  return *Slot();
 }
+
+void UseBackend(std::unique_ptr<Backend> backend) {
+  Slot() = std::move(backend);
+  user::UseRealClock(Slot() && Slot()->RealTime());
+}
+
+void UseScript(const std::string& scriptText) {
+  auto steps = ParseScript(scriptText);
+  StartSession(std::make_unique<HeadlessScreen>(true, std::move(steps)));
+}
+
+void UseNoScript() { StartSession(std::make_unique<HeadlessScreen>(false, std::vector<Step>{})); }
 
 void StartFromEnvironment() {
   const char* scriptPath = std::getenv("KORVEX_SCRIPT");
-  const char* transcriptPath = std::getenv("KORVEX_TRANSCRIPT");
-  std::vector<Step> steps;
   bool scripted = scriptPath && *scriptPath;
+  std::vector<Step> steps;
   if (scripted) {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
@@ -283,104 +92,34 @@ void StartFromEnvironment() {
       throw kernel::TaskEnded{kExitOutOfInput};
     }
   }
-  StartSession(scripted, std::move(steps));
-  auto& session = State();
-  session.sink = stderr;
-  if (transcriptPath && *transcriptPath) {
-    session.sink = std::fopen(transcriptPath, "w");
-    session.ownsSink = session.sink != nullptr;
-    if (!session.sink) {
-      std::fprintf(stderr, "korvex: cannot write the transcript %s\n", transcriptPath);
-      throw kernel::TaskEnded{kExitOutOfInput};
-    }
+  std::unique_ptr<Backend> backend;
+  if (ChooseScreen(scripted) == Choice::Terminal) {
+    std::string why;
+    backend = StartTerminalScreen(why);
+    if (!backend) std::fprintf(stderr, "korvex: no terminal screen (%s); running headless\n", why.c_str());
+  }
+  bool terminal = backend != nullptr;
+  if (!backend) backend = std::make_unique<HeadlessScreen>(scripted, std::move(steps));
+  StartSession(std::move(backend));
+  // The terminal screen writes a transcript only where KORVEX_TRANSCRIPT
+  // names one; the headless screen writes it to standard error otherwise.
+  if (!OpenTranscriptFromEnvironment(terminal ? nullptr : stderr)) {
+    CloseScreen();
+    std::fprintf(stderr, "korvex: cannot write the transcript %s\n", std::getenv("KORVEX_TRANSCRIPT"));
+    throw kernel::TaskEnded{kExitOutOfInput};
   }
 }
 
-void RecordExit(int code) { Record(JsonLine("exit").Number("code", code).Done()); }
-
-void RecordProgramStart(const std::string& commandLineAnsi, const std::string& hostProgram) {
-  Record(JsonLine("exec").Text("command_line", Utf8(commandLineAnsi)).Text("host_program", hostProgram).Done());
+void CloseScreen() {
+  if (Slot()) Slot()->Close();
 }
 
-void RecordProgramStartFailed(const std::string& commandLineAnsi, unsigned error) {
-  Record(JsonLine("exec_failed").Text("command_line", Utf8(commandLineAnsi)).Number("error", error).Done());
-}
-
-void RecordLibraryCall(const std::string& function) { Record(JsonLine("library_call").Text("function", function).Done()); }
-
-void RecordBox(user::Window* box, std::optional<int> answer) {
-  user::Window* owner = box->owner;
-  JsonLine line("box");
-  line.Text("owner", owner ? "dialog" : "none")
-      .Text("caption", Utf8(box->text))
-      .Number("type", box->boxType)
-      .Text("text", Utf8(box->boxText));
-  if (answer)
-    line.Text("answer", AnswerName(*answer));
-  else
-    line.Null("answer");
-  Record(line.Done());
-}
-
-void RecordDialog(bool opened, user::Window* dialog, const int* result) {
-  JsonLine line(opened ? "dialog_open" : "dialog_end");
-  line.Text("title", Utf8(dialog->text));
-  if (!opened) {
-    if (result)
-      line.Number("result", *result);
-    else
-      line.Null("result");
-  }
-  Record(line.Done());
-}
-
-bool PrintsBoxes() { return !State().scripted; }
-
-void PrintBox(user::Window* box) {
-  std::fprintf(stderr, "korvex: message box \"%s\" (type %u):\n", Utf8(box->text).c_str(), box->boxType);
-  for (const auto& line : user::WrapText(box->boxText, 1000))
-    std::fprintf(stderr, "korvex:   %s\n", Utf8(line).c_str());
-}
-
-void Idle(user::Window* modal) {
-  auto& session = State();
-  if (session.pendingWait) {
-    PassPendingWait();
-    return;
-  }
-  if (session.next >= session.steps.size()) {
-    std::string reason = session.scripted ? "the script has no more input" : "no script gives input";
-    EndForInput(reason + "; the program waits for input in " + Describe(modal), "out_of_input", modal);
-  }
-  const Step& step = session.steps[session.next];
-  if (step.atPoll) StepFails(step, "this input waits for the program to poll its queue, but it does not", modal);
-  ++session.next;
-  LogStep(step, modal);
-  Carry(step, modal);
-}
-
+void Idle(user::Window* modal) { CurrentBackend().Idle(modal); }
+bool PollStep() { return CurrentBackend().Poll(); }
 void QueueNeverEmpties(user::Window* modal) {
-  EndForInput("the program's queue never runs dry; it never waits for input in " + Describe(modal), "busy_loop",
-              modal);
+  CurrentBackend().QueueNeverEmpties(modal);
+  throw kernel::TaskEnded{kExitOutOfInput};  // every screen ends the task itself; this only says so
 }
-
-bool PollStep() {
-  auto& session = State();
-  if (session.next >= session.steps.size() || !session.steps[session.next].atPoll) return false;
-  const Step& step = session.steps[session.next];
-  user::Window* top = user::TopModal();
-  if (step.kind == StepKind::Pass) {
-    // Each poll that finds nothing uses up one of the step's count.
-    if (++session.passesDone < step.number) return false;
-    session.passesDone = 0;
-    ++session.next;
-    LogStep(step, top);
-    return false;
-  }
-  ++session.next;
-  LogStep(step, top);
-  Carry(step, top);
-  return true;
-}
+void BoxOpened(user::Window* box) { CurrentBackend().BoxOpened(box); }
 
 }  // namespace screen

@@ -1,5 +1,6 @@
 // The standard controls the dialog templates use: static texts, edit fields
 // and buttons (push, default push, automatic check box).
+#include <algorithm>
 #include <cctype>
 
 #include "user/render.h"
@@ -108,14 +109,18 @@ LRESULT ButtonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT EditProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* edit = Find(handle);
   if (!edit) return 0;
+  std::string& text = edit->text;
+  size_t& caret = edit->caret;
+  caret = std::min(caret, text.size());
   switch (message) {
     case WM_PAINT: return PaintControl(handle);
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case EM_LIMITTEXT:
       edit->textLimit = wParam ? wParam : 0xFFFF;
       return 0;
     case EM_SETSEL:
       edit->replaceOnType = true;  // the dialog manager selects everything when tabbing in
+      caret = text.size();
       return 0;
     case WM_LBUTTONDOWN:
       SetFocus(handle);
@@ -123,16 +128,36 @@ LRESULT EditProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       edit->replaceOnType = false;
       return 0;
+    case WM_KEYDOWN: {
+      // Moving the caret ends the selection, at its start or its end.
+      bool selected = edit->replaceOnType;
+      switch (wParam) {
+        case VK_LEFT: caret = selected ? 0 : caret - (caret > 0); break;
+        case VK_RIGHT: caret = selected ? text.size() : caret + (caret < text.size()); break;
+        case VK_HOME: caret = 0; break;
+        case VK_END: caret = text.size(); break;
+        case VK_DELETE:
+          if (selected)
+            text.clear(), caret = 0;
+          else if (caret < text.size())
+            text.erase(caret, 1);
+          break;
+        default: return 0;
+      }
+      edit->replaceOnType = false;
+      edit->needsPaint = true;
+      return 0;
+    }
     case WM_CHAR: {
       unsigned char c = static_cast<unsigned char>(wParam);
       if (c == VK_BACK) {
         if (edit->replaceOnType)
-          edit->text.clear();
-        else if (!edit->text.empty())
-          edit->text.pop_back();
+          text.clear(), caret = 0;
+        else if (caret > 0)
+          text.erase(--caret, 1);
       } else if (c >= 0x20) {
-        if (edit->replaceOnType) edit->text.clear();
-        if (edit->text.size() < edit->textLimit) edit->text += static_cast<char>(c);
+        if (edit->replaceOnType) text.clear(), caret = 0;
+        if (text.size() < edit->textLimit) text.insert(caret++, 1, static_cast<char>(c));
       } else {
         return 0;  // other control characters are not text
       }

@@ -3,6 +3,7 @@
 // loop is exception-safe: whatever leaves a dialog or window procedure
 // unwinds through it, and the dialog's windows, timers and place on the
 // modal stack go with it.
+#include <algorithm>
 #include <cctype>
 
 #include "kernel/heap_control.h"
@@ -50,6 +51,18 @@ void MoveFocus(Window* dialog, bool backwards) {
   size_t next = !found ? (backwards ? stops.size() - 1 : 0)
                        : (backwards ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size());
   FocusControl(stops[next]);
+}
+
+void MoveBetweenButtons(Window* dialog, bool backwards) {
+  std::vector<Window*> buttons;
+  for (auto* child : dialog->children)
+    if (child->kind == ControlKind::Button && Usable(child)) buttons.push_back(child);
+  if (buttons.empty()) return;
+  Window* current = FocusedChild(dialog);
+  auto at = std::find(buttons.begin(), buttons.end(), current);
+  size_t index = at == buttons.end() ? 0 : static_cast<size_t>(at - buttons.begin());
+  size_t next = at == buttons.end() ? 0 : (backwards ? index + buttons.size() - 1 : index + 1) % buttons.size();
+  SetFocus(buttons[next]->handle);
 }
 
 void SendCommand(Window* dialog, int id) {
@@ -130,6 +143,15 @@ bool HandleDialogMessage(Window* dialog, const MSG& msg) {
         case VK_ESCAPE:
           SendCommand(dialog, IDCANCEL);
           return true;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+          // Arrows step between the buttons; an edit field keeps them for its caret.
+          if (SendMessage(msg.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS) return false;
+          MoveBetweenButtons(dialog, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
+          return true;
+        }
         default:
           return false;
       }

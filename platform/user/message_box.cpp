@@ -113,7 +113,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   ModalGuard guard{handle, ownerHandle, ownerHandle && IsWindowEnabled(ownerHandle)};
   if (guard.ownerWasEnabled) EnableWindow(ownerHandle, FALSE);
   if (defaultButton) SetFocus(defaultButton->handle);
-  if (screen::PrintsBoxes()) screen::PrintBox(box);
+  screen::BoxOpened(box);
   RunModalLoop(Find(handle));
   box = Find(handle);
   int answer = box ? box->result : 0;

@@ -3,6 +3,7 @@
 // nothing else, as on the platform; they never pile up.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <deque>
 
 #include "screen/session.h"
@@ -22,7 +23,9 @@ struct Timer {
 struct QueueState {
   std::deque<MSG> messages;
   std::vector<Timer> timers;
-  DWORD clock = 0;
+  DWORD clock = 0;  // the virtual clock
+  bool realClock = false;
+  std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
   int timerLimit = 32;
   UINT nextTimerId = 1;
   bool keyDown[256] = {};
@@ -56,17 +59,18 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return true;
   }
   if (InRange(WM_TIMER, first, last)) {
+    DWORD now = Now();
     for (auto& timer : state.timers) {
-      if (!ForWindow(filter, timer.window) || timer.due > state.clock) continue;
-      *out = MSG{timer.window, WM_TIMER, static_cast<WPARAM>(timer.id), 0, state.clock, {}};
-      if (remove) timer.due = state.clock + timer.interval;
+      if (!ForWindow(filter, timer.window) || timer.due > now) continue;
+      *out = MSG{timer.window, WM_TIMER, static_cast<WPARAM>(timer.id), 0, now, {}};
+      if (remove) timer.due = now + timer.interval;
       return true;
     }
   }
   if (InRange(WM_PAINT, first, last)) {
     for (Window* window : AllWindows()) {
       if (!window->needsPaint || !ForWindow(filter, window->handle) || !IsWindowVisible(window->handle)) continue;
-      *out = MSG{window->handle, WM_PAINT, 0, 0, state.clock, {}};
+      *out = MSG{window->handle, WM_PAINT, 0, 0, Now(), {}};
       return true;
     }
   }
@@ -75,26 +79,37 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 
 }  // namespace
 
-DWORD Now() { return State().clock; }
+DWORD Now() {
+  auto& state = State();
+  if (!state.realClock) return state.clock;
+  auto elapsed = std::chrono::steady_clock::now() - state.realStart;
+  return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void UseRealClock(bool real) {
+  State().realClock = real;
+  State().realStart = std::chrono::steady_clock::now();
+}
 
 HCURSOR& CursorSlot() {
   static HCURSOR current = nullptr;
   return current;
 }
 HCURSOR CurrentCursor() { return CursorSlot(); }
-void AdvanceClock(DWORD milliseconds) { State().clock += milliseconds; }
+void AdvanceClock(DWORD milliseconds) { State().clock += milliseconds; }  // the real clock moves by itself
 
 long NextTimerDue() {
   long best = -1;
+  DWORD now = Now();
   for (const auto& timer : State().timers) {
-    long wait = timer.due > State().clock ? static_cast<long>(timer.due - State().clock) : 0;
+    long wait = timer.due > now ? static_cast<long>(timer.due - now) : 0;
     if (best < 0 || wait < best) best = wait;
   }
   return best;
 }
 
 void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  State().messages.push_back(MSG{window, message, wParam, lParam, State().clock, {}});
+  State().messages.push_back(MSG{window, message, wParam, lParam, Now(), {}});
 }
 
 void SetKeyDown(int virtualKey, bool down) { State().keyDown[virtualKey & 0xFF] = down; }
@@ -113,7 +128,11 @@ bool NextMessage(MSG* msg) { return Take(msg, nullptr, 0, 0, true); }
 
 void SetTimerLimit(int timers) { State().timerLimit = timers; }
 
-void ResetQueue() { State() = QueueState{}; }
+void ResetQueue() {
+  bool real = State().realClock;
+  State() = QueueState{};
+  State().realClock = real;  // the screen decides the kind of clock, not a reset
+}
 
 }  // namespace user
 
@@ -173,16 +192,17 @@ UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc) {
   auto& state = user::State();
   if (window && !user::Find(window)) return 0;
   UINT interval = milliseconds ? milliseconds : 1;
+  DWORD now = user::Now();
   if (window) {
     for (auto& timer : state.timers)
       if (timer.window == window && timer.id == id) {
-        timer = {window, id, interval, state.clock + interval, proc};
+        timer = {window, id, interval, now + interval, proc};
         return id;
       }
   }
   if (static_cast<int>(state.timers.size()) >= state.timerLimit) return 0;
   if (!window) id = state.nextTimerId++;
-  state.timers.push_back({window, id, interval, state.clock + interval, proc});
+  state.timers.push_back({window, id, interval, now + interval, proc});
   return window ? (id ? id : 1) : id;
 }
 
@@ -194,6 +214,8 @@ BOOL KillTimer(HWND window, UINT id) {
   timers.erase(it);
   return TRUE;
 }
+
+DWORD GetTickCount() { return user::Now(); }
 
 int GetKeyState(int virtualKey) { return user::State().keyDown[virtualKey & 0xFF] ? -32768 : 0; }
 

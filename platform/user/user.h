@@ -212,6 +212,7 @@ BOOL KillTimer(HWND window, UINT id);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR cursorName);
 HCURSOR SetCursor(HCURSOR cursor);
 int GetKeyState(int virtualKey);  // negative while the key is down
+DWORD GetTickCount();  // milliseconds since the session started
 
 // --- Formatting and comparison. wsprintf follows the platform's conversions
 // (%s %d %u %x %lx %ld %c, flags, width); the sized form never writes more than

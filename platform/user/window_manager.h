@@ -35,6 +35,7 @@ struct Window {
   bool pressed = false;
   UINT textLimit = 30000;
   bool replaceOnType = false;  // the edit's text is selected: typing replaces it
+  size_t caret = 0;            // the edit's insertion point (at most the text's length)
   // Dialogs and message boxes.
   DLGPROC dialogProc = nullptr;
   bool ended = false;
@@ -81,9 +82,11 @@ Window*& FocusSlot();  // the window with the keyboard focus
 HCURSOR CurrentCursor();
 HCURSOR& CursorSlot();
 
-// The virtual clock (milliseconds) and its timers.
+// The clock (milliseconds) and its timers: virtual (it moves only by
+// AdvanceClock) unless the screen runs on the host's real clock.
 DWORD Now();
 void AdvanceClock(DWORD milliseconds);
+void UseRealClock(bool real);
 // When the next timer is due (ms from now); -1 when no timer runs.
 long NextTimerDue();
 
@@ -153,5 +156,13 @@ constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
 constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
 constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 constexpr int VK_BACK = 0x08;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_DELETE = 0x2E;
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 
 }  // namespace user

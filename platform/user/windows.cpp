@@ -125,6 +125,7 @@ Window* CreateWindowRecord(const std::string& className, const std::string& text
   if (!value) return nullptr;
   window->handle = reinterpret_cast<HWND>(value);
   window->text = text;
+  window->caret = text.size();
   window->style = style;
   window->rect = rect;
   window->parent = parent;
@@ -312,6 +313,7 @@ void SetWindowText(HWND handle, LPCSTR text) {
   auto* window = Find(handle);
   if (!window) return;
   window->text = text ? text : "";
+  window->caret = window->text.size();
   window->needsPaint = true;
 }
 
@@ -392,7 +394,7 @@ int GetSystemMetrics(int index) {
 DWORD GetSysColor(int index) {
   // The platform's default colour scheme; COLORREF is 00BBGGRRh.
   static const DWORD kColors[] = {
-      0xC0C0C0, 0xC0C0C0, 0x800000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF,
+      0xC0C0C0, 0x808000, 0x800000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF,
       0xC0C0C0, 0xC0C0C0, 0xFFFFFF, 0x800000, 0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080, 0x000000, 0x000000,
       0xFFFFFF,
   };

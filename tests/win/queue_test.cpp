@@ -2,6 +2,7 @@
 // it is busy inside a command, and exceptions through the modal loops.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,26 @@ TEST_F(QueueTest, QueueThatNeverRunsDryEndsTheTask) {
                }),
                kernel::TaskEnded);
   GlobalFree(block);
+}
+
+TEST_F(QueueTest, OnTheRealClockTimersFallDueAsTimePasses) {
+  // What the terminal screen runs on: the tick count moves by itself and a
+  // timer is due once its time has really passed, never before.
+  screen::UseNoScript();
+  user::UseRealClock(true);
+  DWORD start = GetTickCount();
+  auto began = std::chrono::steady_clock::now();
+  UINT id = SetTimer(nullptr, 0, 30, nullptr);
+  MSG msg;
+  bool fired = false;
+  while (!fired && std::chrono::steady_clock::now() - began < std::chrono::seconds(10))
+    fired = PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) && msg.wParam == id;
+  auto waited = std::chrono::steady_clock::now() - began;
+  user::UseRealClock(false);
+  EXPECT_TRUE(fired);
+  EXPECT_GE(waited, std::chrono::milliseconds(30));
+  EXPECT_GE(msg.time - start, 30u);
+  KillTimer(nullptr, id);
 }
 
 }  // namespace
