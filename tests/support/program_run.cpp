@@ -204,6 +204,30 @@ std::vector<Event> ProgramRun::Of(const std::string& kind) const {
   return found;
 }
 
+std::string ProgramRun::LastBox() const {
+  auto boxes = Boxes();
+  return boxes.empty() ? "" : boxes.back()["text"];
+}
+
+std::string ProgramRun::BoxTexts() const {
+  std::string all;
+  for (auto& box : Boxes()) all += "[" + box["text"] + "] ";
+  return all;
+}
+
+std::string ProgramRun::All() const {
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  return all;
+}
+
+ProgramRun RunFromTranscript(const std::vector<std::string>& lines) {
+  ProgramRun run;
+  run.lines = lines;
+  run.events = ParseTranscript(lines);
+  return run;
+}
+
 ProgramRun RunProgram(const std::filesystem::path& program, const ProgramSetup& setup) {
   namespace fs = std::filesystem;
   fs::path script = setup.workFolder / "test.script";
@@ -246,9 +270,8 @@ ProgramRun RunProgram(const std::filesystem::path& program, const ProgramSetup& 
     usleep(100000);
   }
 
-  ProgramRun run;
+  ProgramRun run = RunFromTranscript(ReadLines(transcript));
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.events = ParseTranscript(ReadLines(transcript));
   return run;
 }
 
@@ -276,7 +299,7 @@ std::filesystem::path FreshFolder(const std::string& name) {
   auto& folders = Folders();
   if (folders.root.empty()) {
     const char* tmp = std::getenv("TMPDIR");
-    folders.root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("korvex-ui-" + std::to_string(getpid()));
+    folders.root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("korvex-tests-" + std::to_string(getpid()));
   }
   fs::path folder = folders.root / name;
   fs::remove_all(folder);

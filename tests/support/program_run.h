@@ -1,6 +1,7 @@
 // Test helper: runs a finished self-extracting file as its own process on the
 // headless screen, with a script, a machine profile and a transcript, and
-// reads the transcript back as events.
+// reads the transcript back as events. In-process tests read the screen's
+// transcript through the same record.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -26,10 +27,21 @@ std::string MessageText(int n);
 
 struct ProgramRun {
   int exitCode = -1;
+  std::vector<std::string> lines;  // the transcript as written
   std::vector<Event> events;
   // The events of one kind, in order.
   std::vector<Event> Of(const std::string& kind) const;
+  std::vector<Event> Boxes() const { return Of("box"); }
+  // The text of the last message box; empty when none came.
+  std::string LastBox() const;
+  // Every box text, for failure messages.
+  std::string BoxTexts() const;
+  // The whole transcript, for failure messages.
+  std::string All() const;
 };
+
+// The run's record of an in-process test: the transcript lines so far.
+ProgramRun RunFromTranscript(const std::vector<std::string>& lines);
 
 struct ProgramSetup {
   std::vector<std::string> arguments;

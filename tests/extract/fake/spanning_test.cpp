@@ -11,7 +11,7 @@
 #include "dosfs/dosfs.h"
 #include "extract/extract.h"
 #include "fake/fake_platform.h"
-#include "fake/zip_writer.h"
+#include "support/zip_writer.h"
 #include "run/run.h"
 
 namespace fs = std::filesystem;

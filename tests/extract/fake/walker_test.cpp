@@ -15,7 +15,7 @@
 #include "extract/extract.h"
 #include "support/wrong_password.h"
 #include "fake/fake_platform.h"
-#include "fake/zip_writer.h"
+#include "support/zip_writer.h"
 #include "run/run.h"
 
 namespace fs = std::filesystem;
