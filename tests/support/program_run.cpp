@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -189,6 +190,22 @@ std::string MessageText(int n) {
     return text;
   }
   return {};
+}
+
+std::string MessageText(int n, const std::vector<std::string>& values) {
+  std::string format = MessageText(n), text;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      text += format[i];
+      continue;
+    }
+    while (i + 1 < format.size() && !std::isalpha(static_cast<unsigned char>(format[i + 1]))) ++i;
+    if (i + 1 < format.size() && format[i + 1] == 'l') ++i;
+    ++i;
+    text += next < values.size() ? values[next++] : std::string();
+  }
+  return text;
 }
 
 std::vector<Event> ParseTranscript(const std::vector<std::string>& lines) {

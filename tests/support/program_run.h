@@ -24,6 +24,8 @@ std::vector<std::string> ParseTexts(const std::string& array);
 
 // Message n of the extractor's message table as the user sees it (UTF-8).
 std::string MessageText(int n);
+// The same with its placeholders ("%s", "%d", "%08lx") filled in order.
+std::string MessageText(int n, const std::vector<std::string>& values);
 
 struct ProgramRun {
   int exitCode = -1;
