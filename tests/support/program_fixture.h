@@ -17,10 +17,7 @@ namespace sfxtest {
 class ProgramFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    dir_ = FreshFolder(name);
+    dir_ = FolderOfThisTest();
     std::filesystem::create_directories(C());
   }
 

@@ -57,5 +57,7 @@ ProgramRun RunProgram(const std::filesystem::path& program, const ProgramSetup& 
 // A fresh, empty folder for one test, below the system's temporary folder;
 // removed with the others when the process ends (KX_KEEP_TEST_FOLDERS keeps them).
 std::filesystem::path FreshFolder(const std::string& name);
+// The fresh folder named after the running test.
+std::filesystem::path FolderOfThisTest();
 
 }  // namespace sfxtest
