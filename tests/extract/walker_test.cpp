@@ -42,6 +42,26 @@ TEST_F(ExtractionRun, StoredDeflatedFoldersAndDescriptors) {
   EXPECT_TRUE(Screen().Boxes().empty());
 }
 
+// Without long names DOS cuts every name to 8.3 in upper case: the classic
+// functions make the files and folders, and set their times too.
+TEST_F(ExtractionRun, ClassicMachineMakesShortNames) {
+  UseMachine(dostest::Windows::Win31);
+  std::string archive = ziptest::Build({
+      {.name = "langer_name.text", .data = "stored data"},
+      {.name = "ordner_lang/", .data = ""},
+      {.name = "tief/unter/zwei.bin", .data = std::string(5000, 'z'), .method = 8},
+      {.name = "drei.txt", .data = "streamed", .method = 8, .descriptor = true},
+  });
+  ASSERT_EQ(Extract(archive), 0) << Screen().All();
+  EXPECT_EQ(ReadOut("LANGER_N.TEX"), "stored data");
+  EXPECT_TRUE(fs::is_directory(Out() + "/ORDNER_L"));
+  EXPECT_EQ(ReadOut("TIEF/UNTER/ZWEI.BIN"), std::string(5000, 'z'));
+  EXPECT_EQ(ReadOut("DREI.TXT"), "streamed");
+  ziptest::Entry times;
+  EXPECT_EQ(ModificationTime(Out() + "/DREI.TXT"), HostTime(times.date, times.time));
+  EXPECT_EQ(Sfx.FilesExtracted, 3);
+}
+
 TEST_F(ExtractionRun, ArchiveBehindTheProgramStartsAtZipStart) {
   std::string program(1000, 'X');
   std::string archive = ziptest::Build({{.name = "a.txt", .data = "A"},

@@ -105,7 +105,7 @@ TEST_P(OverwriteQuestion, AnswersDecideEachFile) {
     EXPECT_EQ(Slurp(Out() / runcases::kOverwriteNames[i]), answers.contents[i]) << runcases::kOverwriteNames[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, OverwriteQuestion, ::testing::ValuesIn(runcases::OverwriteCases()),
+INSTANTIATE_TEST_SUITE_P(FinishedFile, OverwriteQuestion, ::testing::ValuesIn(runcases::OverwriteCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Flows, FileInUseIsSkipped) {
