@@ -8,13 +8,15 @@
 
 #include <functional>
 
-#include "extract/e2e/program_fixture.h"
+#include "support/program_fixture.h"
 #include "bytes.h"
 #include "folder_input.h"
 #include "support/file_tree.h"
 
-namespace e2e {
+namespace sfxtest {
 namespace {
+
+namespace fs = std::filesystem;
 
 // 2001-02-03 04:05:06 local time, and a day later: even seconds survive the
 // DOS time's two-second steps unchanged.
@@ -30,7 +32,7 @@ void SetTime(const fs::path& path, time_t when) {
   ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
 }
 
-class FolderBuilds : public ProgramRun {
+class FolderBuilds : public ProgramFixture {
  protected:
   // Nested folders, an empty folder, a German name, an empty file, and a
   // file deflate cannot shrink.
@@ -78,7 +80,7 @@ TEST_F(FolderBuilds, ExtractedTreeEqualsTheFolderInContentsAndTimes) {
   ASSERT_EQ(Kxmake("test c/SETUP.EXE", &err), 0) << err << Output();
   EXPECT_NE(Output().find("No errors: 7 entries"), std::string::npos) << Output();
 
-  Outcome outcome = RunAuto();
+  ProgramRun outcome = RunAuto();
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   sfxtest::ExpectSameTree(sfxtest::ReadFileTree(src), sfxtest::ReadFileTree(Out()));
 }
@@ -115,7 +117,7 @@ TEST_F(FolderBuilds, EncryptedWithAPasswordFromADescriptor) {
   EXPECT_EQ(Kxmake("test c/SETUP.EXE </dev/null", &err), 1);  // no terminal, no descriptor
   EXPECT_NE(err.find("password"), std::string::npos) << err;
 
-  Outcome outcome = RunAuto("type 402 geheim\nclick 1\n");
+  ProgramRun outcome = RunAuto("type 402 geheim\nclick 1\n");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   sfxtest::ExpectSameTree(sfxtest::ReadFileTree(dir_ / "src"), sfxtest::ReadFileTree(Out()));
 }
@@ -202,4 +204,4 @@ TEST(DosTimes, RoundedUpToEvenSecondsAndClampedToTheDosRange) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace sfxtest

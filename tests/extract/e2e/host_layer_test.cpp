@@ -1,13 +1,15 @@
 // What the host refuses or shares with the run: a folder that cannot be made,
 // the program's own file under another spelling, and an entry passed over
 // across the end of a disk.
-#include "extract/e2e/program_fixture.h"
-#include "extract/fake/zip_writer.h"
+#include "support/program_fixture.h"
+#include "support/zip_writer.h"
 
-namespace e2e {
+namespace sfxtest {
 namespace {
 
-class HostLayer : public ProgramRun {
+namespace fs = std::filesystem;
+
+class HostLayer : public ProgramFixture {
  protected:
   void MakeFrom(const std::vector<ziptest::Entry>& entries) {
     Spill(dir_ / "a.zip", ziptest::Build(entries));
@@ -20,13 +22,13 @@ const std::string kInUse = " wird vom System verwendet. Datei wird \xC3\xBC" "be
 TEST_F(HostLayer, AFolderTheHostRefusesIsNotCountedAsMade) {
   // The host refuses every new folder in /sys, even to root.
   MakeFrom({{.name = "neu/x.txt", .data = "x"}});
-  Outcome refused = Run("D:\\", "answer IDOK\n", "[drive D]\npath = /sys\ntype = fixed\n");
+  ProgramRun refused = Run("D:\\", "answer IDOK\n", "[drive D]\npath = /sys\ntype = fixed\n");
   EXPECT_EQ(refused.LastBox(), "Konnte D:\\neu nicht erstellen - Unzip-Vorgang wird abgebrochen") << refused.All();
 
   // A file where the folder should go: the file that cannot be made is named.
   MakeFrom({{.name = "a/x.txt", .data = "x"}});
   Spill(Out() / "a", "a file where the folder should go");
-  Outcome blocked = RunAuto("answer IDOK\n");
+  ProgramRun blocked = RunAuto("answer IDOK\n");
   EXPECT_EQ(blocked.LastBox(), "Ausgabe-Datei kann nicht erstellt werden: C:\\OUT\\a\\x.txt") << blocked.All();
 }
 
@@ -35,19 +37,19 @@ TEST_F(HostLayer, TheProgramsOwnFileIsInUseWhateverItsSpelling) {
             {.name = "setup.exe ", .data = "trailing blank"},
             {.name = "b.txt", .data = "b"}});
   const std::string before = Slurp(C() / "SETUP.EXE");
-  Outcome spelled = Run("C:\\", "answer IDOK\nanswer IDOK\n");
+  ProgramRun spelled = Run("C:\\", "answer IDOK\nanswer IDOK\n");
   ASSERT_EQ(spelled.Boxes().size(), 2u) << spelled.All();
-  EXPECT_EQ(spelled.Boxes()[0].text, "Datei C:\\SETUP.EXE." + kInUse);
-  EXPECT_EQ(spelled.Boxes()[1].text, "Datei C:\\setup.exe " + kInUse);
+  EXPECT_EQ(spelled.Boxes()[0].at("text"), "Datei C:\\SETUP.EXE." + kInUse);
+  EXPECT_EQ(spelled.Boxes()[1].at("text"), "Datei C:\\setup.exe " + kInUse);
   EXPECT_TRUE(Slurp(C() / "SETUP.EXE") == before) << "the running program's file is left alone";
   EXPECT_EQ(Slurp(C() / "b.txt"), "b");
 
   // The same folder by another drive, in host form: D: is the host's root.
   MakeFrom({{.name = "SETUP.EXE", .data = "overwritten?"}});
   const std::string rebuilt = Slurp(C() / "SETUP.EXE");
-  Outcome hostForm = Run(C().string(), "answer IDOK\n", "[drive D]\npath = /\ntype = fixed\n[machine]\ncurrent = D:\\\n");
+  ProgramRun hostForm = Run(C().string(), "answer IDOK\n", "[drive D]\npath = /\ntype = fixed\n[machine]\ncurrent = D:\\\n");
   ASSERT_EQ(hostForm.Boxes().size(), 1u) << hostForm.All();
-  EXPECT_NE(hostForm.Boxes()[0].text.find(kInUse), std::string::npos) << hostForm.All();
+  EXPECT_NE(hostForm.Boxes()[0].at("text").find(kInUse), std::string::npos) << hostForm.All();
   EXPECT_TRUE(Slurp(C() / "SETUP.EXE") == rebuilt) << "the running program's file is left alone";
 }
 
@@ -62,11 +64,11 @@ TEST_F(HostLayer, PassingOverAnEntryAcrossADiskEndAsksForTheNextDisk) {
   ASSERT_TRUE(fs::exists(dir_ / "set/disk2"));
   Spill(Out() / "eins.bin", "keep me");
   const std::string drive = "[drive A]\ntype = removable\nset = " + (dir_ / "set").string() + "\ndisk = 1\n";
-  Outcome outcome = Run("C:\\OUT", "answer IDNO\ndisk 2\nanswer IDOK\n", drive, dir_ / "set/disk1/SETUP.EXE");
+  ProgramRun outcome = Run("C:\\OUT", "answer IDNO\ndisk 2\nanswer IDOK\n", drive, dir_ / "set/disk1/SETUP.EXE");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   auto boxes = outcome.Boxes();
   ASSERT_EQ(boxes.size(), 2u) << outcome.All();
-  EXPECT_EQ(boxes[1].text, "Bitte legen Sie Diskette 2 in das Laufwerk A: ein.");
+  EXPECT_EQ(boxes[1].at("text"), "Bitte legen Sie Diskette 2 in das Laufwerk A: ein.");
   EXPECT_EQ(Slurp(Out() / "eins.bin"), "keep me");
   EXPECT_EQ(Slurp(Out() / "zwei.txt"), "zwei");
 }
@@ -86,4 +88,4 @@ TEST_F(HostLayer, ARunWritesNothingButItsTarget) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace sfxtest

@@ -2,11 +2,13 @@
 // extracted by a finished file on a machine with long names and on one
 // without: every file intact, every clash asked about, nothing outside the
 // target folder.
-#include "extract/e2e/program_fixture.h"
-#include "extract/fake/zip_writer.h"
+#include "support/program_fixture.h"
+#include "support/zip_writer.h"
 
-namespace e2e {
+namespace sfxtest {
 namespace {
+
+namespace fs = std::filesystem;
 
 using ziptest::Entry;
 
@@ -25,10 +27,10 @@ std::vector<Entry> TroublesomeNames() {
           {.name = kNul, .data = "cut at the NUL"}};
 }
 
-class NameCases : public ProgramRun {
+class NameCases : public ProgramFixture {
  protected:
   void SetUp() override {
-    ProgramRun::SetUp();
+    ProgramFixture::SetUp();
     Spill(dir_ / "a.zip", ziptest::Build(TroublesomeNames()));
     Make(dir_ / "a.zip");
     fs::create_directories(Out());
@@ -36,7 +38,7 @@ class NameCases : public ProgramRun {
   }
 
   // Every question is answered "No": what is there stays.
-  Outcome Extract(const std::string& profileExtra) {
+  ProgramRun Extract(const std::string& profileExtra) {
     std::string script;
     for (int i = 0; i < 10; ++i) script += "answer IDNO\n";
     return RunAuto(script, profileExtra);
@@ -48,9 +50,9 @@ class NameCases : public ProgramRun {
   }
 };
 
-std::vector<std::string> Questions(const Outcome& outcome) {
+std::vector<std::string> Questions(const ProgramRun& outcome) {
   std::vector<std::string> questions;
-  for (const auto& box : outcome.Boxes()) questions.push_back(box.text);
+  for (const auto& box : outcome.Boxes()) questions.push_back(box.at("text"));
   return questions;
 }
 
@@ -59,7 +61,7 @@ std::string Question(const std::string& dosPath) {
 }
 
 TEST_F(NameCases, MachineWithLongNamesKeepsEveryFile) {
-  Outcome outcome = Extract("");
+  ProgramRun outcome = Extract("");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   for (const auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
            {"inc/features.h", "features"},
@@ -78,7 +80,7 @@ TEST_F(NameCases, MachineWithLongNamesKeepsEveryFile) {
 }
 
 TEST_F(NameCases, MachineWithoutLongNamesAsksWhereDosTruncates) {
-  Outcome outcome = Extract("[machine]\nwindows = 3.1\n[drive C]\nlong_names = no\n");
+  ProgramRun outcome = Extract("[machine]\nwindows = 3.1\n[drive C]\nlong_names = no\n");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   for (const auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
            {"INC/FEATURES.H", "features"},
@@ -97,4 +99,4 @@ TEST_F(NameCases, MachineWithoutLongNamesAsksWhereDosTruncates) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace sfxtest
