@@ -8,8 +8,9 @@
 // the gaps and the bytes a block has beyond what was asked for are poisoned,
 // so an overrun from one block towards its neighbour is reported. Offsets,
 // sizes and the points where an allocation fails are the same in every build.
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <vector>
 
 #include "kernel/heap_control.h"
 #include "kernel/kernel.h"
@@ -38,11 +39,22 @@ void Poison(uint32_t, uint32_t) {}
 void Unpoison(uint32_t, uint32_t) {}
 #endif
 
+// Blocks start at multiples of kAlignment: their lengths are kept in tables
+// indexed by offset / kAlignment, and the few free ranges in a vector in
+// address order, so that allocating and freeing (once per extracted entry
+// and more) cost no allocation of the host's own.
+constexpr uint32_t kSlots = kLocalHeapMax / kAlignment + 1;
+
+struct FreeRange {
+  uint32_t offset, length;
+};
+
 struct LocalHeap {
   uint32_t size = kLocalHeapMax;
-  std::map<uint32_t, uint32_t> freeRanges;  // offset -> length, coalesced
-  std::map<uint32_t, uint32_t> blocks;      // offset -> length as rounded
-  std::map<uint32_t, uint32_t> requested;   // offset -> length as asked
+  std::vector<FreeRange> freeRanges;  // address order, coalesced
+  uint32_t blockLength[kSlots]{};     // by slot: length as rounded; 0 = no block starts here
+  uint32_t requested[kSlots]{};       // by slot: length as asked
+  size_t blockCount = 0;
   uint32_t inUse = 0;
   bool recording = false;
   std::vector<LocalHeapEvent> log;
@@ -50,12 +62,20 @@ struct LocalHeap {
   void Reset(uint32_t bytes) {
     size = bytes > kLocalHeapMax ? kLocalHeapMax : bytes;
     freeRanges.clear();
-    blocks.clear();
-    requested.clear();
+    std::memset(blockLength, 0, sizeof blockLength);
+    std::memset(requested, 0, sizeof requested);
+    blockCount = 0;
     inUse = 0;
     log.clear();
-    if (size > kReserved) freeRanges[kReserved] = size - kReserved;
+    if (size > kReserved) freeRanges.push_back({kReserved, size - kReserved});
     Poison(0, kLocalSegmentStorage);
+  }
+  bool IsBlock(uint32_t offset) const { return offset % kAlignment == 0 && offset / kAlignment < kSlots && blockLength[offset / kAlignment] != 0; }
+  // The start of the last block that starts at or before the offset, or -1.
+  int64_t LastBlockFrom(uint32_t offset) const {
+    for (int64_t slot = std::min<int64_t>(offset / kAlignment, kSlots - 1); slot >= 0; --slot)
+      if (blockLength[slot] != 0) return slot * kAlignment;
+    return -1;
   }
 };
 
@@ -75,7 +95,7 @@ uint32_t StorageOf(uint32_t offset) { return offset * kSpread; }
 
 void ResetLocalHeap(uint32_t bytes) { Heap().Reset(bytes); }
 uint32_t LocalHeapBytesInUse() { return Heap().inUse; }
-size_t LocalHeapBlocksInUse() { return Heap().blocks.size(); }
+size_t LocalHeapBlocksInUse() { return Heap().blockCount; }
 void RecordLocalHeap(bool enabled) {
   Heap().recording = enabled;
   Heap().log.clear();
@@ -86,23 +106,20 @@ const std::vector<LocalHeapEvent>& LocalHeapLog() { return Heap().log; }
 // A block's bytes keep their distance from its start; an address in no block
 // (which no program has a use for) maps by the spread alone.
 WORD LocalOffsetOfStorage(uint32_t at) {
-  const auto& blocks = Heap().blocks;
-  auto it = blocks.upper_bound(at / kSpread);
-  if (it != blocks.begin()) {
-    --it;
-    uint32_t start = StorageOf(it->first);
-    if (at - start <= it->second) return static_cast<WORD>(it->first + (at - start));
+  const LocalHeap& heap = Heap();
+  int64_t start = heap.LastBlockFrom(at / kSpread);
+  if (start >= 0) {
+    uint32_t from = StorageOf(static_cast<uint32_t>(start));
+    if (at - from <= heap.blockLength[start / kAlignment]) return static_cast<WORD>(start + (at - from));
   }
   return static_cast<WORD>(at / kSpread);
 }
 
 BYTE* LocalStorageOfOffset(WORD offset) {
-  const auto& blocks = Heap().blocks;
-  auto it = blocks.upper_bound(offset);
-  if (it != blocks.begin()) {
-    --it;
-    if (offset - it->first <= it->second) return LocalSegment + StorageOf(it->first) + (offset - it->first);
-  }
+  const LocalHeap& heap = Heap();
+  int64_t start = heap.LastBlockFrom(offset);
+  if (start >= 0 && offset - start <= heap.blockLength[start / kAlignment])
+    return LocalSegment + StorageOf(static_cast<uint32_t>(start)) + (offset - start);
   return LocalSegment + StorageOf(offset);
 }
 #endif
@@ -121,23 +138,27 @@ int64_t BlockOffset(HLOCAL block) {
   uint32_t at = static_cast<uint32_t>(address - kernel::LocalSegment);
   if (at % kernel::kSpread != 0) return -1;
   uint32_t offset = at / kernel::kSpread;
-  return Heap().blocks.count(offset) ? int64_t{offset} : -1;
+  return Heap().IsBlock(offset) ? int64_t{offset} : -1;
 }
 
 }  // namespace
 
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
   auto& heap = Heap();
-  uint32_t rounded = (uint32_t{bytes} + kernel::kAlignment - 1) & ~(kernel::kAlignment - 1);
-  if (rounded == 0) rounded = kernel::kAlignment;
+  uint32_t rounded = std::max(kernel::kAlignment, (uint32_t{bytes} + kernel::kAlignment - 1) & ~(kernel::kAlignment - 1));
+  // The first free range, in address order, that holds the block.
   for (auto it = heap.freeRanges.begin(); it != heap.freeRanges.end(); ++it) {
-    if (it->second < rounded) continue;
-    uint32_t offset = it->first;
-    uint32_t rest = it->second - rounded;
-    heap.freeRanges.erase(it);
-    if (rest) heap.freeRanges[offset + rounded] = rest;
-    heap.blocks[offset] = rounded;
-    heap.requested[offset] = bytes;
+    if (it->length < rounded) continue;
+    uint32_t offset = it->offset;
+    if (it->length == rounded) {
+      heap.freeRanges.erase(it);
+    } else {
+      it->offset += rounded;
+      it->length -= rounded;
+    }
+    heap.blockLength[offset / kernel::kAlignment] = rounded;
+    heap.requested[offset / kernel::kAlignment] = bytes;
+    heap.blockCount++;
     heap.inUse += rounded;
     uint32_t at = kernel::StorageOf(offset);
     BYTE* block = kernel::LocalSegment + at;
@@ -153,7 +174,7 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
 
 UINT LocalSize(HLOCAL block) {
   int64_t offset = BlockOffset(block);
-  return offset < 0 ? 0 : static_cast<UINT>(Heap().requested[static_cast<uint32_t>(offset)]);
+  return offset < 0 ? 0 : static_cast<UINT>(Heap().requested[offset / kernel::kAlignment]);
 }
 
 HLOCAL LocalFree(HLOCAL block) {
@@ -162,25 +183,28 @@ HLOCAL LocalFree(HLOCAL block) {
   int64_t found = BlockOffset(block);
   if (found < 0) return block;  // not a live block
   uint32_t offset = static_cast<uint32_t>(found);
-  uint32_t length = heap.blocks[offset];
-  if (heap.recording) heap.log.push_back({false, heap.requested[offset], static_cast<WORD>(offset)});
-  heap.blocks.erase(offset);
-  heap.requested.erase(offset);
+  uint32_t slot = offset / kernel::kAlignment;
+  uint32_t length = heap.blockLength[slot];
+  if (heap.recording) heap.log.push_back({false, heap.requested[slot], static_cast<WORD>(offset)});
+  heap.blockLength[slot] = 0;
+  heap.requested[slot] = 0;
+  heap.blockCount--;
   heap.inUse -= length;
   kernel::Poison(kernel::StorageOf(offset), length);
-  // Insert the range and merge it with its neighbours.
-  auto next = heap.freeRanges.lower_bound(offset);
-  if (next != heap.freeRanges.end() && offset + length == next->first) {
-    length += next->second;
-    next = heap.freeRanges.erase(next);
-  }
-  if (next != heap.freeRanges.begin()) {
+  // Insert the range in address order and merge it with its neighbours.
+  auto next = std::lower_bound(heap.freeRanges.begin(), heap.freeRanges.end(), offset,
+                               [](const kernel::FreeRange& r, uint32_t at) { return r.offset < at; });
+  bool joinsNext = next != heap.freeRanges.end() && offset + length == next->offset;
+  bool joinsPrevious = next != heap.freeRanges.begin() && std::prev(next)->offset + std::prev(next)->length == offset;
+  if (joinsPrevious) {
     auto previous = std::prev(next);
-    if (previous->first + previous->second == offset) {
-      previous->second += length;
-      return nullptr;
-    }
+    previous->length += length + (joinsNext ? next->length : 0);
+    if (joinsNext) heap.freeRanges.erase(next);
+  } else if (joinsNext) {
+    next->offset = offset;
+    next->length += length;
+  } else {
+    heap.freeRanges.insert(next, {offset, length});
   }
-  heap.freeRanges[offset] = length;
   return nullptr;
 }
