@@ -77,15 +77,12 @@ struct Found {
 
 bool StatEntry(const std::string& folder, const FolderEntry& e, Found& out) {
   out.entry = &e;
-  if (e.folderStatKnown) {
-    out.st = e.folderStat;
+  if (e.folderStat) {
+    out.st = *e.folderStat;
   } else {
     std::string path = folder == "/" ? "/" + e.hostName : folder + "/" + e.hostName;
     if (stat(path.c_str(), &out.st) != 0) return false;
-    if (e.folder && !e.link && S_ISDIR(out.st.st_mode)) {
-      e.folderStat = out.st;
-      e.folderStatKnown = true;
-    }
+    if (e.folder && !e.link && S_ISDIR(out.st.st_mode)) e.folderStat = std::make_shared<const struct stat>(out.st);
   }
   out.attributes = AttributesOf(out.st);
   return true;

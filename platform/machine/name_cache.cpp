@@ -19,6 +19,13 @@ struct CachedListing {
 };
 std::unordered_map<std::string, CachedListing> listings;
 std::list<std::string> uses;
+size_t entriesKept = 0;  // in all listings
+
+void Drop(std::unordered_map<std::string, CachedListing>::iterator it) {
+  entriesKept -= it->second.listing->entries.size();
+  uses.erase(it->second.use);
+  listings.erase(it);
+}
 std::map<std::string, std::string> hiddenNames;  // host folder -> hidden host name
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -87,7 +94,7 @@ bool IsExactUpper(const FolderEntry& e, const std::string& plain) { return e.lon
 
 void Index(FolderListing& listing, size_t i) {
   const FolderEntry& e = listing.entries[i];
-  if (e.exact) listing.byLongKey.emplace(codepage::OemUpper(e.longName), i);
+  if (e.exact) listing.byLongKey.emplace(e.longName, i);
   listing.byShortName.emplace(e.shortName, i);
   listing.byHostName.emplace(e.hostName, i);
 }
@@ -120,8 +127,7 @@ std::unique_ptr<FolderListing> ReadFolder(const std::string& folder) {
   closedir(dir);
   // Sorted, so that every reading gives every entry the same names.
   std::sort(names.begin(), names.end());
-  std::vector<FolderEntry>& entries = listing->entries;
-  entries.reserve(names.size());
+  std::deque<FolderEntry>& entries = listing->entries;
   std::unordered_map<std::string, size_t> plainOwner;  // plain short name -> entry that keeps it
   for (auto& [name, type] : names) {
     FolderEntry e;
@@ -149,7 +155,7 @@ std::unique_ptr<FolderListing> ReadFolder(const std::string& folder) {
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     const FolderEntry& e = entries[i];
-    if (e.exact) listing->byLongKey.emplace(codepage::OemUpper(e.longName), i);
+    if (e.exact) listing->byLongKey.emplace(e.longName, i);
     listing->byHostName.emplace(e.hostName, i);
   }
   return listing;
@@ -163,10 +169,11 @@ FolderListing* Listing(const std::string& folder) {
   }
   auto listing = ReadFolder(folder);
   if (!listing) return nullptr;
-  while (listings.size() >= kListingsKept) {
-    listings.erase(uses.back());
-    uses.pop_back();
+  while (!listings.empty() &&
+         (listings.size() >= kListingsKept || entriesKept + listing->entries.size() > kEntriesKept)) {
+    Drop(listings.find(uses.back()));
   }
+  entriesKept += listing->entries.size();
   uses.push_front(folder);
   return (listings[folder] = CachedListing{std::move(listing), uses.begin()}).listing.get();
 }
@@ -174,9 +181,9 @@ FolderListing* Listing(const std::string& folder) {
 const FolderEntry* Lookup(const FolderListing& listing, std::string_view oemName) {
   auto host = listing.byHostName.find(codepage::OemToUtf8(oemName));
   if (host != listing.byHostName.end()) return &listing.entries[host->second];
-  std::string upper = codepage::OemUpper(oemName);
-  auto longName = listing.byLongKey.find(upper);
+  auto longName = listing.byLongKey.find(oemName);
   if (longName != listing.byLongKey.end()) return &listing.entries[longName->second];
+  std::string upper = codepage::OemUpper(oemName);
   if (!IsValidShortName(upper)) return nullptr;
   auto shortName = listing.byShortName.find(upper);
   return shortName == listing.byShortName.end() ? nullptr : &listing.entries[shortName->second];
@@ -305,10 +312,11 @@ void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool 
     if (shortName.empty()) shortName = AliasFor(e.hostName, e.longName, 1);
     // Where the new name meets another one, a fresh reading settles who
     // keeps which name, as it would have had the folder been read now.
-    bool meets = listing.byShortName.count(shortName) || (e.exact && listing.byLongKey.count(codepage::OemUpper(e.longName)));
+    bool meets = listing.byShortName.count(shortName) || (e.exact && listing.byLongKey.count(e.longName));
     if (meets) return ForgetFolder(hostFolder);
     GiveShortName(e, shortName);
     listing.entries.push_back(std::move(e));
+    entriesKept++;
     Index(listing, listing.entries.size() - 1);
   }
   FolderTime(hostFolder, listing.modified);
@@ -321,14 +329,29 @@ void NoteRemoved(const std::string& hostFolder, const std::string& hostName) {
 
 void ForgetFolder(const std::string& hostFolder) {
   auto it = listings.find(hostFolder);
-  if (it == listings.end()) return;
-  uses.erase(it->second.use);
-  listings.erase(it);
+  if (it != listings.end()) Drop(it);
 }
 
 void ForgetAllFolders() {
   listings.clear();
   uses.clear();
+  entriesKept = 0;
+}
+
+size_t OemCaseHash::operator()(std::string_view name) const {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : name) {
+    h ^= codepage::OemUpper(static_cast<unsigned char>(c));
+    h *= 0x100000001b3ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool OemCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (codepage::OemUpper(static_cast<unsigned char>(a[i])) != codepage::OemUpper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 void ForgetHiddenNames() {

@@ -12,6 +12,8 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,17 +33,26 @@ struct FolderEntry {
   // A folder's own attributes and times, kept once read: a find on every
   // folder of a path, once per extracted file, then costs no host call. DOS
   // gives a folder the time it was made, so nothing here goes stale.
-  mutable bool folderStatKnown = false;
-  mutable struct stat folderStat {};
+  mutable std::shared_ptr<const struct stat> folderStat;
 };
 
+// OEM names compared without regard to case, as DOS compares them.
+struct OemCaseHash {
+  size_t operator()(std::string_view name) const;
+};
+struct OemCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// What is kept of host folders at most (see ForgetFolder).
 constexpr size_t kListingsKept = 64;
+constexpr size_t kEntriesKept = 4096;
 
 struct FolderListing {
-  std::vector<FolderEntry> entries;
-  std::unordered_map<std::string, size_t> byLongKey;  // upper-case long name, exact entries only
-  std::unordered_map<std::string, size_t> byShortName;
-  std::unordered_map<std::string, size_t> byHostName;
+  std::deque<FolderEntry> entries;  // a deque: the indexes below view its names
+  std::unordered_map<std::string_view, size_t, OemCaseHash, OemCaseEqual> byLongKey;  // exact entries only
+  std::unordered_map<std::string_view, size_t> byShortName;
+  std::unordered_map<std::string_view, size_t> byHostName;
   timespec modified{};  // folder's mtime when last in step
 };
 
@@ -58,8 +69,9 @@ const FolderEntry* FindHostName(const std::string& hostFolder, const std::string
 void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder);
 void NoteRemoved(const std::string& hostFolder, const std::string& hostName);
 // Drops one listing (it is read again when next needed), or all of them.
-// At most kListingsKept listings are kept, the least recently used go first,
-// so memory does not grow with the number of folders a run visits.
+// At most kListingsKept listings with kEntriesKept entries in all are kept
+// (more only while one folder alone holds more), the least recently used go
+// first, so memory does not grow with the number of folders a run visits.
 void ForgetFolder(const std::string& hostFolder);
 void ForgetAllFolders();
 void ForgetHiddenNames();
