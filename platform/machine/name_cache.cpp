@@ -12,6 +12,8 @@
 namespace machine {
 namespace {
 
+std::map<std::string, std::string> hiddenNames;  // host folder -> hidden host name
+
 // Listings by host folder, with the order of their last use (front: newest).
 struct CachedListing {
   std::unique_ptr<FolderListing> listing;
@@ -26,8 +28,6 @@ void Drop(std::unordered_map<std::string, CachedListing>::iterator it) {
   uses.erase(it->second.use);
   listings.erase(it);
 }
-std::map<std::string, std::string> hiddenNames;  // host folder -> hidden host name
-
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -198,6 +198,30 @@ uint64_t Fnv1a(std::string_view text) {
   return h;
 }
 
+// Adds a host entry the program made (or found made) to a kept listing.
+void AddEntry(const std::string& hostFolder, const std::string& hostName, unsigned char type) {
+  auto it = listings.find(hostFolder);
+  if (it == listings.end()) return;  // read afresh when next needed
+  FolderListing& listing = *it->second.listing;
+  if (!listing.byHostName.count(hostName)) {
+    FolderEntry e;
+    e.hostName = hostName;
+    e.longName = HostToLongName(hostName, e.exact);
+    FillType(hostFolder, e, type);
+    std::string shortName = PlainShortName(e);
+    if (shortName.empty()) shortName = AliasFor(e.hostName, e.longName, 1);
+    // Where the new name meets another one, a fresh reading settles who
+    // keeps which name, as it would have had the folder been read now.
+    bool meets = listing.byShortName.count(shortName) || (e.exact && listing.byLongKey.count(e.longName));
+    if (meets) return ForgetFolder(hostFolder);
+    GiveShortName(e, shortName);
+    listing.entries.push_back(std::move(e));
+    entriesKept++;
+    Index(listing, listing.entries.size() - 1);
+  }
+  FolderTime(hostFolder, listing.modified);
+}
+
 }  // namespace
 
 bool IsValidShortName(std::string_view name) {
@@ -293,33 +317,15 @@ const FolderEntry* FindHostName(const std::string& hostFolder, const std::string
   if (it != listing->byHostName.end()) return &listing->entries[it->second];
   struct stat st;
   if (lstat(Join(hostFolder, hostName).c_str(), &st) != 0) return nullptr;
-  NoteAdded(hostFolder, hostName, S_ISDIR(st.st_mode));
+  AddEntry(hostFolder, hostName, S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
   listing = Listing(hostFolder);
+  if (!listing) return nullptr;
   it = listing->byHostName.find(hostName);
   return it == listing->byHostName.end() ? nullptr : &listing->entries[it->second];
 }
 
 void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder) {
-  auto it = listings.find(hostFolder);
-  if (it == listings.end()) return;  // read afresh when next needed
-  FolderListing& listing = *it->second.listing;
-  if (!listing.byHostName.count(hostName)) {
-    FolderEntry e;
-    e.hostName = hostName;
-    e.longName = HostToLongName(hostName, e.exact);
-    FillType(hostFolder, e, isFolder ? DT_DIR : DT_REG);
-    std::string shortName = PlainShortName(e);
-    if (shortName.empty()) shortName = AliasFor(e.hostName, e.longName, 1);
-    // Where the new name meets another one, a fresh reading settles who
-    // keeps which name, as it would have had the folder been read now.
-    bool meets = listing.byShortName.count(shortName) || (e.exact && listing.byLongKey.count(e.longName));
-    if (meets) return ForgetFolder(hostFolder);
-    GiveShortName(e, shortName);
-    listing.entries.push_back(std::move(e));
-    entriesKept++;
-    Index(listing, listing.entries.size() - 1);
-  }
-  FolderTime(hostFolder, listing.modified);
+  AddEntry(hostFolder, hostName, isFolder ? DT_DIR : DT_REG);
 }
 
 void NoteRemoved(const std::string& hostFolder, const std::string& hostName) {
