@@ -45,6 +45,21 @@ bool IsAtOrBelow(const std::string& path, const std::string& root) {
   return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
+struct KnownPrefix {
+  std::string root;                // the drive's root when it was walked (disks change)
+  std::vector<std::string> names;  // host folder names below the root
+};
+struct PrefixCache {
+  unsigned epoch = ~0u;
+  std::unordered_map<std::string, KnownPrefix> folders;  // drive, view and DOS folder text
+};
+constexpr size_t kPrefixesKept = 256;
+
+PrefixCache& Prefixes() {
+  static PrefixCache cache;
+  return cache;
+}
+
 // A name as DOS takes it: cut to 8.3 by the classic functions of a machine
 // without long names, else without its trailing dots and blanks. Empty when
 // the name cannot be a name at all.
@@ -98,7 +113,28 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
   auto find = [&](const std::string& hostFolder, const std::string& name) {
     return FindInFolder(hostFolder, name, IsAtOrBelow(hostFolder, ConfinedRoot()));
   };
-  for (size_t i = 0; i < folderParts; ++i) {
+  // The folders of an absolute path resolved before, while no folder has
+  // come or gone since: a run names the same folders file after file.
+  PrefixCache& cache = Prefixes();
+  if (cache.epoch != FolderPathsEpoch()) {
+    cache.epoch = FolderPathsEpoch();
+    cache.folders.clear();
+  }
+  std::string key;
+  size_t walked = 0;
+  if (rooted && folderParts > 0) {
+    size_t end = trailing ? path.size() : path.find_last_of("\\/");
+    key.reserve(end + 3);
+    key.push_back(static_cast<char>('A' + drive));
+    key.push_back(truncate ? 's' : 'l');
+    key.append(path.substr(0, end));
+    auto hit = cache.folders.find(key);
+    if (hit != cache.folders.end() && hit->second.root == *root) {
+      folder = hit->second.names;
+      walked = folderParts;
+    }
+  }
+  for (size_t i = walked; i < folderParts; ++i) {
     std::string_view part = parts[i];
     if (part == ".") continue;
     if (part == "..") {
@@ -124,6 +160,10 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
       r.error = kErrorPathNotFound;
       return r;
     }
+  }
+  if (!key.empty() && walked == 0 && !missing) {
+    if (cache.folders.size() >= kPrefixesKept) cache.folders.clear();
+    cache.folders[key] = KnownPrefix{*root, folder};
   }
   if (parts.empty() || trailing) {
     r.folder = JoinHost(*root, folder);
@@ -296,7 +336,10 @@ std::optional<std::string> DosToHostPath(const std::string& dosPath) {
   return r.HostPath();
 }
 
-void SetConfinedFolder(const std::string& hostFolder) { ConfinedRoot() = hostFolder; }
+void SetConfinedFolder(const std::string& hostFolder) {
+  ConfinedRoot() = hostFolder;
+  ChangeFolderPaths();
+}
 const std::string& ConfinedFolder() { return ConfinedRoot(); }
 bool IsInsideConfinedFolder(const std::string& hostPath) { return IsAtOrBelow(hostPath, ConfinedRoot()); }
 

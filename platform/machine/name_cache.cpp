@@ -22,6 +22,7 @@ struct CachedListing {
 std::unordered_map<std::string, CachedListing> listings;
 std::list<std::string> uses;
 size_t entriesKept = 0;  // in all listings
+unsigned folderPathsEpoch = 0;
 
 void Drop(std::unordered_map<std::string, CachedListing>::iterator it) {
   entriesKept -= it->second.listing->entries.size();
@@ -208,6 +209,7 @@ void AddEntry(const std::string& hostFolder, const std::string& hostName, unsign
     e.hostName = hostName;
     e.longName = HostToLongName(hostName, e.exact);
     FillType(hostFolder, e, type);
+    if (e.folder || e.link) ChangeFolderPaths();
     std::string shortName = PlainShortName(e);
     if (shortName.empty()) shortName = AliasFor(e.hostName, e.longName, 1);
     // Where the new name meets another one, a fresh reading settles who
@@ -296,9 +298,15 @@ std::string AliasFor(const std::string& hostName, const std::string& longName, i
 
 const FolderListing* ListFolder(const std::string& hostFolder) { return Listing(hostFolder); }
 
+unsigned FolderPathsEpoch() { return folderPathsEpoch; }
+void ChangeFolderPaths() { ++folderPathsEpoch; }
+
 const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks) {
   FolderListing* listing = Listing(hostFolder);
-  if (!listing) return nullptr;
+  if (!listing) {
+    ChangeFolderPaths();  // a folder gone: paths through it are walked again
+    return nullptr;
+  }
   const FolderEntry* e = Lookup(*listing, oemName);
   timespec now{};
   if (!e && FolderTime(hostFolder, now) && !SameTime(now, listing->modified)) {
@@ -334,11 +342,13 @@ void NoteRemoved(const std::string& hostFolder, const std::string& hostName) {
 }
 
 void ForgetFolder(const std::string& hostFolder) {
+  ChangeFolderPaths();
   auto it = listings.find(hostFolder);
   if (it != listings.end()) Drop(it);
 }
 
 void ForgetAllFolders() {
+  ChangeFolderPaths();
   listings.clear();
   uses.clear();
   entriesKept = 0;

@@ -75,6 +75,11 @@ void NoteRemoved(const std::string& hostFolder, const std::string& hostName);
 void ForgetFolder(const std::string& hostFolder);
 void ForgetAllFolders();
 void ForgetHiddenNames();
+// Counts the changes that can make a DOS folder path lead elsewhere: a
+// folder or link added, a listing dropped, the confinement changed. Paths
+// resolved under one count stay resolved.
+unsigned FolderPathsEpoch();
+void ChangeFolderPaths();
 // Host names hidden from DOS in a folder (the label file of a drive root).
 void SetHiddenName(const std::string& hostFolder, const std::string& hostName);
 
