@@ -29,7 +29,10 @@ else
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" >/dev/null
   kxmake=kxmake
-  dpkg -L korvex-sfx | grep -q 'man1/kxmake.1' && dpkg -L korvex-sfx | grep -q 'man7/korvex-sfx.7'
+  dpkg -L korvex-sfx >"$work/files"
+  for installed in man1/kxmake.1 man7/korvex-sfx.7 completions/kxmake lib/korvex/kxsfx; do
+    grep -q "$installed" "$work/files" || { echo "== The package lacks $installed" >&2; exit 1; }
+  done
 fi
 "$kxmake" --version
 

@@ -126,6 +126,7 @@ TEST_F(Inspect, CommandLineManners) {
       {"list", 2, "", "usage: kxmake list"},
       {"test a b", 2, "", "usage: kxmake test"},
       {"list nothing-here", 1, "", "cannot open file nothing-here"},
+      {"-o tree/text.txt tree/text.txt", 1, "", "tree/text.txt is the file being written"},
   };
   MakeTree();
   for (const Case& c : cases) {

@@ -51,6 +51,7 @@ class Collector {
     if (S_ISDIR(info.st_mode)) {
       Folder(path, "", info);
     } else if (S_ISREG(info.st_mode)) {
+      if (output_ == FileId{info.st_dev, info.st_ino}) throw KxError(path + " is the file being written");
       std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
       Add({path, base, info});
     } else {
