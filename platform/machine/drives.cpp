@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "keyboard/codepages.h"
+#include "machine/host_text.h"
 #include "machine/machine.h"
 #include "machine/state.h"
 
@@ -211,9 +211,9 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
 }
 
 std::string ReadLabelFile(const std::string& root) {
-  std::ifstream in(root + "/" + kLabelFile, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
+  auto text = ReadHostText(root + "/" + kLabelFile);
+  if (!text || text->empty()) return {};
+  std::string line = text->substr(0, text->find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
   return line;
 }

@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "keyboard/codepages.h"
 #include "machine/drives.h"
+#include "machine/host_text.h"
 #include "machine/machine.h"
 #include "machine/state.h"
 
@@ -280,11 +279,9 @@ void LoadFromEnvironment() {
   std::string text;
   bool readable = true;
   if (!name.empty()) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    readable = static_cast<bool>(in);
-    text = content.str();
+    auto content = ReadHostText(name);
+    readable = content.has_value();
+    text = content.value_or(std::string());
   }
   // The first question to the machine loads it; a task start that finds the
   // same profile in force keeps it, so its warnings are not given twice.
@@ -349,10 +346,7 @@ std::optional<std::string> WinIniValue(const std::string& section, const std::st
   if (folder.empty()) return std::nullopt;
   ResolvedPath r = Resolve(folder + "\\WIN.INI", NameView::Long);
   if (r.error || !r.exists) return std::nullopt;
-  std::ifstream in(r.HostPath(), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  IniFile ini = ParseIni(text.str());
+  IniFile ini = ParseIni(ReadHostText(r.HostPath()).value_or(std::string()));
   if (const IniSection* s = ini.Find(section)) {
     if (const std::string* v = s->Find(key)) return *v;
   }
@@ -374,10 +368,7 @@ std::vector<std::string> WinIniKeys(const std::string& section) {
   if (!folder.empty()) {
     ResolvedPath r = Resolve(folder + "\\WIN.INI", NameView::Long);
     if (!r.error && r.exists) {
-      std::ifstream in(r.HostPath(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      IniFile ini = ParseIni(text.str());
+      IniFile ini = ParseIni(ReadHostText(r.HostPath()).value_or(std::string()));
       add(ini.Find(section));
     }
   }

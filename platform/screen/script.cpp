@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cctype>
-#include <sstream>
 
 #include "screen/ansi_text.h"
 #include "user/user.h"
@@ -172,9 +171,12 @@ std::string AnswerName(int id) {
 
 std::vector<Step> ParseScript(const std::string& text) {
   std::vector<Step> steps;
-  std::istringstream in(text);
   int number = 0;
-  for (std::string line; std::getline(in, line);) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t first = line.find_first_not_of(kBlanks);

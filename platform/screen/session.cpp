@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "gdi/canvas.h"
 #include "kernel/task_control.h"
+#include "machine/host_text.h"
 #include "screen/backend.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
@@ -78,15 +77,13 @@ void StartFromEnvironment() {
   bool scripted = scriptPath && *scriptPath;
   std::vector<Step> steps;
   if (scripted) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
+    auto text = machine::ReadHostText(scriptPath);
+    if (!text) {
       std::fprintf(stderr, "korvex: cannot read the script %s\n", scriptPath);
       throw kernel::TaskEnded{kExitOutOfInput};
     }
-    std::stringstream text;
-    text << in.rdbuf();
     try {
-      steps = ParseScript(text.str());
+      steps = ParseScript(*text);
     } catch (const ScriptError& error) {
       std::fprintf(stderr, "korvex: %s: %s\n", scriptPath, error.what());
       throw kernel::TaskEnded{kExitOutOfInput};
