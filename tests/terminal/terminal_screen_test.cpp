@@ -370,4 +370,14 @@ TEST_F(TerminalScreen, F8InsertsTheNextDiskOfASpannedSet) {
   EXPECT_TRUE(Ended());
 }
 
+TEST_F(TerminalScreen, KorvexScreenForcesTheHeadlessScreenInATerminal) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  tmux_ = std::make_unique<TmuxSession>(100, 30, folder_, std::string(kUtf8Terminal) + " KORVEX_SCREEN=headless");
+  tmux_->Line("./setup.exe; echo EXIT=$?");
+  ASSERT_TRUE(Ended(3)) << "no script: the first wait for input ends it";
+  EXPECT_NE(tmux_->Screen().find(R"({"event":"dialog_open","title":"Korvex Self-Extractor - setup.exe"})"),
+            std::string::npos)
+      << tmux_->Screen();
+}
+
 }  // namespace
