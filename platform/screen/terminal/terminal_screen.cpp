@@ -104,10 +104,10 @@ class TerminalScreen : public Backend {
     term::Show();
   }
 
-  static std::string KeyHelp() {
+  std::string KeyHelp() const {
     // The disk key comes first where drive A: holds a set: the disk prompts need it.
     std::string disk;
-    if (machine::InsertedDisk() > 0 || hadDiskSet_)
+    if (diskSet_)
       disk = " F8 nächste Diskette (A: " + std::to_string(machine::InsertedDisk()) + ") │";
     return disk + " Tab Weiter │ Eingabe OK │ Esc Abbrechen │ Alt+Buchstabe │ Strg+C Schließen";
   }
@@ -177,7 +177,7 @@ class TerminalScreen : public Backend {
     if (event.special == Special::F8 || event.special == Special::F7) {
       // The next (or the previous) disk of drive A:'s set goes into the drive.
       int disk = machine::InsertedDisk() + (event.special == Special::F8 ? 1 : -1);
-      if (disk >= 1) machine::InsertDisk(disk), hadDiskSet_ = true;
+      if (diskSet_ && disk >= 1) machine::InsertDisk(disk);
       return false;
     }
     HWND target = KeyTarget(top);
@@ -250,7 +250,7 @@ class TerminalScreen : public Backend {
   term::Picture picture_;
   std::string shownState_;
   std::map<HWND, size_t> editScroll_;
-  static inline bool hadDiskSet_ = false;
+  bool diskSet_ = machine::InsertedDisk() > 0;  // drive A: holds a disk set (a disk of it is in the drive)
 };
 
 }  // namespace
