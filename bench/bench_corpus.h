@@ -1,6 +1,7 @@
-// A mixed corpus for the inflate benchmarks, made at run time: generated
-// text, machine code and libraries from the host, and already-compressed
-// files; cut into raw deflate streams that fit the memory-mode input.
+// The corpus of the inflate benchmark, made at run time in four kinds:
+// generated text, programs and libraries from the host, a log-like text of
+// high ratio, and incompressible data (random bytes, compressed files); cut
+// into raw deflate streams that fit the memory-mode input.
 #pragma once
 #include <zlib.h>
 
@@ -81,7 +82,7 @@ inline Bytes RawDeflate(const uint8_t* data, size_t size, int level) {
 
 // Cuts the data into streams of at most `maxCompressed` bytes each.
 inline void AddStreams(std::vector<Stream>& streams, const Bytes& data, size_t maxCompressed, int level) {
-  size_t at = 0, piece = 256 * 1024;
+  size_t at = 0, piece = 1024 * 1024;
   while (at < data.size()) {
     size_t n = std::min(piece, data.size() - at);
     Bytes compressed = RawDeflate(data.data() + at, n, level);
@@ -91,33 +92,73 @@ inline void AddStreams(std::vector<Stream>& streams, const Bytes& data, size_t m
     }
     streams.push_back({std::move(compressed), n, static_cast<uint32_t>(crc32(0, data.data() + at, static_cast<uInt>(n)))});
     at += n;
-    piece = std::min<size_t>(piece * 2, 256 * 1024);
+    piece = std::min<size_t>(piece * 2, 1024 * 1024);
   }
 }
 
-// About 64 MB (KX_BENCH_MB sets another size): a quarter each of text,
-// programs, libraries and compressed files.
-inline const std::vector<Stream>& Corpus() {
-  static const std::vector<Stream> streams = [] {
-    const char* mb = std::getenv("KX_BENCH_MB");
-    const size_t quarter = (mb ? std::strtoul(mb, nullptr, 10) : 64) << 18;
-    std::vector<Stream> s;
-    AddStreams(s, Text(quarter), 32767, 6);
-    AddStreams(s, HostFiles("/usr/bin", quarter, [](const std::filesystem::path&) { return true; }), 32767, 6);
-    AddStreams(s, HostFiles("/usr/lib", quarter, [](const std::filesystem::path& p) {
-      return p.extension() == ".so" || p.filename().string().find(".so.") != std::string::npos;
-    }), 32767, 6);
-    AddStreams(s, HostFiles("/usr/share", quarter, [](const std::filesystem::path& p) {
-      return p.extension() == ".gz" || p.extension() == ".png" || p.extension() == ".jpg";
-    }), 32767, 6);
-    return s;
-  }();
-  return streams;
+// A log-like text of few distinct lines: long matches, a high ratio.
+inline Bytes Repetitive(size_t size) {
+  static const char* const lines[] = {"INFO  extract: file written, crc ok\n", "INFO  extract: folder made\n",
+                                      "WARN  extract: file skipped, in use\n", "INFO  poll: no message\n"};
+  std::mt19937 rng(7);
+  Bytes out;
+  out.reserve(size + 64);
+  for (unsigned n = 0; out.size() < size; n++) {
+    std::string line = std::to_string(1000000 + n / 16) + " " + lines[rng() % 4 == 0 ? rng() % 4 : 0];
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  out.resize(size);
+  return out;
 }
 
-inline size_t TotalSize() {
+inline Bytes Random(size_t size) {
+  std::mt19937_64 rng(13);
+  Bytes out(size);
+  for (auto& b : out) b = static_cast<uint8_t>(rng());
+  return out;
+}
+
+inline Bytes Joined(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+enum Kind { kText, kBinary, kRepetitive, kIncompressible, kKinds };
+inline const char* KindName(int kind) {
+  static const char* const names[] = {"text", "binary", "repetitive", "incompressible"};
+  return names[kind];
+}
+
+// About 16 MB decoded per kind (KX_BENCH_MB sets another size), at level 6.
+inline const std::vector<Stream>& Corpus(int kind) {
+  static std::vector<Stream> streams[kKinds];
+  static bool made[kKinds] = {};
+  if (!made[kind]) {
+    const char* mb = std::getenv("KX_BENCH_MB");
+    const size_t size = (mb ? std::strtoul(mb, nullptr, 10) : 16) << 20;
+    auto any = [](const std::filesystem::path&) { return true; };
+    auto library = [](const std::filesystem::path& p) {
+      return p.extension() == ".so" || p.filename().string().find(".so.") != std::string::npos;
+    };
+    auto compressed = [](const std::filesystem::path& p) {
+      return p.extension() == ".gz" || p.extension() == ".png" || p.extension() == ".jpg";
+    };
+    Bytes data;
+    switch (kind) {
+      case kText: data = Text(size); break;
+      case kBinary: data = Joined(HostFiles("/usr/bin", size / 2, any), HostFiles("/usr/lib", size / 2, library)); break;
+      case kRepetitive: data = Repetitive(size); break;
+      default: data = Joined(Random(size / 2), HostFiles("/usr/share", size / 2, compressed)); break;
+    }
+    AddStreams(streams[kind], data, 32767, 6);
+    made[kind] = true;
+  }
+  return streams[kind];
+}
+
+inline size_t TotalSize(int kind) {
   size_t total = 0;
-  for (const auto& s : Corpus()) total += s.size;
+  for (const auto& s : Corpus(kind)) total += s.size;
   return total;
 }
 

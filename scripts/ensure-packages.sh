@@ -3,7 +3,7 @@
 # any of them is missing (a fresh machine); does nothing otherwise.
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-          zip unzip p7zip-full libarchive-tools python3
+          libdeflate-dev pkg-config zip unzip p7zip-full libarchive-tools python3 dpkg-dev file
           libncurses-dev libncursesw6 tmux)
 missing=()
 for package in "${packages[@]}"; do

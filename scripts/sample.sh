@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project, packs the repository's docs/ into a self-extracting file
-# with kxmake, and runs that file unattended (AUTO) on the headless screen into
-# a fresh folder; prints what the program showed and what it extracted.
+# Builds the project, packs the repository's docs/ folder into a
+# self-extracting file with kxmake (and tests it), and runs that file
+# unattended (AUTO) on the headless screen into a fresh folder; prints what
+# the program showed and what it extracted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/ensure-packages.sh
@@ -10,9 +11,9 @@ cmake --build build -j "$(nproc)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvex-sample.XXXXXX")
 trap 'rm -rf "$work"' EXIT  # the finished file holds the whole extractor program
-(cd docs && zip -q -r -X "$work/docs.zip" .)
 ./build/tools/kxmake/kxmake --info "Die Dokumentation des Korvex Self-Extractor" \
-  -o "$work/docs.exe" "$work/docs.zip"
+  -o "$work/docs.exe" docs/
+./build/tools/kxmake/kxmake test "$work/docs.exe" >/dev/null
 
 target="$work/entpackt"
 status=0

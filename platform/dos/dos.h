@@ -21,3 +21,9 @@ struct DosRegisters {
 
 // Issues the function in AH (AX for the 71xxh and 5701h functions).
 void DOS3Call(DosRegisters& regs);
+
+// Not a DOS service: the stand-in's guard for a run that extracts into one
+// folder (OEM path, as the file functions take it). While it is in force,
+// nothing is made or written outside that folder, and below it a symbolic
+// link of the host is neither seen, followed nor replaced. Null ends it.
+void DosConfineWrites(LPCSTR oemFolder);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "dos/dos_state.h"
+#include "dos/host_files.h"
 #include "kernel/task.h"
+#include "machine/drives.h"
 #include "machine/machine.h"
 
 namespace dos {
@@ -16,9 +18,15 @@ std::vector<WORD> trace;
 void ResetState(DosState& s) {
   for (int i = 0; i < kHandleCount; ++i) {
     OpenFile& f = s.handles[i];
-    if (f.fd >= 0 && !f.predefined) ::close(f.fd);
+    if (f.fd >= 0 && !f.predefined) {
+      EndBehind(f);
+      ::close(f.fd);
+    }
     f = OpenFile{};
-    if (i < 3) f = OpenFile{i, true};
+    if (i < 3) {
+      f.fd = i;
+      f.predefined = true;
+    }
   }
   s.dta = s.defaultDta;
   s.searches.clear();
@@ -104,6 +112,14 @@ time_t FromDosTime(WORD time, WORD date) {
 
 }  // namespace dos
 
+void DosConfineWrites(LPCSTR oemFolder) {
+  machine::SetConfinedFolder(std::string());  // the new folder is named as the user sees it
+  std::optional<std::string> host;
+  if (oemFolder) host = machine::DosToHostPath(oemFolder);
+  machine::SetConfinedFolder(host ? *host : std::string());
+  dos::ForgetHostFolders();
+}
+
 void DOS3Call(DosRegisters& r) {
   using namespace dos;
   DosState& s = State();
@@ -122,19 +138,27 @@ void DOS3Call(DosRegisters& r) {
       r.bx = 0;
       return;
     case 0x39: Function39(r, machine::NameView::Short); return;
+    case 0x3A: Function3A(r, machine::NameView::Short); return;
     case 0x3C: Function3C(r); return;
     case 0x3D: Function3D(r); return;
     case 0x3E: Function3E(r); return;
     case 0x3F: Function3F(r); return;
     case 0x40: Function40(r); return;
+    case 0x41: Function41(r, machine::NameView::Short); return;
     case 0x42: Function42(r); return;
+    case 0x43: Function43(r, machine::NameView::Short); return;
     case 0x47: Function47(r); return;
     case 0x4C: kernel::EndTask(r.al());
     case 0x4E: Function4E(r); return;
+    case 0x56: Function56(r, machine::NameView::Short); return;
     case 0x5700: case 0x5701: Function57(r); return;
     case 0x7139: Function39(r, machine::NameView::Long); return;
+    case 0x713A: Function3A(r, machine::NameView::Long); return;
+    case 0x7141: Function41(r, machine::NameView::Long); return;
+    case 0x7143: Function43(r, machine::NameView::Long); return;
     case 0x714E: Function714E(r); return;
     case 0x7160: Function7160(r); return;
+    case 0x7156: Function56(r, machine::NameView::Long); return;
     case 0x716C: Function716C(r); return;
     case 0x71A0: Function71A0(r); return;
     case 0x71A1: Function71A1(r); return;

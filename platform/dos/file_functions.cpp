@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "dos/dos_state.h"
+#include "dos/host_files.h"
 #include "machine/drives.h"
 
 namespace dos {
@@ -27,14 +30,21 @@ void OpenInto(DosRegisters& r, const ResolvedPath& path, int hostFlags, mode_t m
   int handle = FreeHandle();
   if (handle < 0) return Fail(r, kTooManyOpenFiles);
   if (path.exists && IsHostFolder(path.HostPath())) return Fail(r, kAccessDenied);
-  int fd = ::open(path.HostPath().c_str(), hostFlags | O_CLOEXEC, mode);
+  int fd = OpenHostFile(path.HostPath(), hostFlags, mode);
   if (fd < 0) {
     WORD error = ErrorFromErrno(errno);
     if (errno == ENOENT && path.exists) machine::ForgetFolder(path.folder);  // gone behind our back
     return Fail(r, error);
   }
-  if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name);
-  State().handles[handle] = OpenFile{fd, false};
+  if (hostFlags & O_CREAT) machine::NoteAdded(path.folder, path.name, false);
+  OpenFile& file = State().handles[handle];
+  file = OpenFile{};
+  file.fd = fd;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if ((hostFlags & O_ACCMODE) == O_RDONLY) file.ahead = std::make_unique<ReadAhead>();
+    else file.mayWriteBehind = true;
+  }
   Succeed(r, static_cast<WORD>(handle));
 }
 
@@ -84,18 +94,26 @@ void Function716C(DosRegisters& r) {
 void Function3E(DosRegisters& r) {
   OpenFile* f = HandleFile(r.bx);
   if (!f) return Fail(r, kInvalidHandle);
+  int flushed = EndBehind(*f);
+  int error = errno;
   if (!f->predefined) ::close(f->fd);
   *f = OpenFile{};
+  if (flushed != 0) return Fail(r, ErrorFromErrno(error));
   Succeed(r, r.ax);
 }
 
 void Function3F(DosRegisters& r) {
   OpenFile* f = HandleFile(r.bx);
   if (!f) return Fail(r, kInvalidHandle);
+  if (FlushBehind(*f) != 0) return Fail(r, ErrorFromErrno(errno));
   ssize_t n;
-  do {
-    n = ::read(f->fd, FarPointer(r.ds, r.dx), r.cx);
-  } while (n < 0 && errno == EINTR);
+  if (f->ahead) {
+    n = ReadThrough(*f, FarPointer(r.ds, r.dx), r.cx);
+  } else {
+    do {
+      n = ::read(f->fd, FarPointer(r.ds, r.dx), r.cx);
+    } while (n < 0 && errno == EINTR);
+  }
   if (n < 0) return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
   Succeed(r, static_cast<WORD>(n));
 }
@@ -106,7 +124,8 @@ void Function40(DosRegisters& r) {
   if (r.cx == 0) {
     // A write of nothing sets the file's length to the current position.
     if (f->predefined) return Succeed(r, 0);
-    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (FlushBehind(*f) != 0) return Fail(r, ErrorFromErrno(errno));
+    off_t pos = f->ahead ? f->ahead->position : ::lseek(f->fd, 0, SEEK_CUR);
     struct stat st;
     if (pos < 0 || ::fstat(f->fd, &st) != 0) return Fail(r, ErrorFromErrno(errno));
     // Cutting a file to the length it has would still make some file systems
@@ -114,19 +133,9 @@ void Function40(DosRegisters& r) {
     if (st.st_size != pos && ::ftruncate(f->fd, pos) != 0) return Fail(r, errno == EINVAL ? kAccessDenied : ErrorFromErrno(errno));
     return Succeed(r, 0);
   }
-  const BYTE* data = FarPointer(r.ds, r.dx);
-  size_t done = 0;
-  while (done < r.cx) {
-    ssize_t n = ::write(f->fd, data + done, r.cx - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A full disk shows as a short count, as DOS reports it.
-      if (n == 0 || errno == ENOSPC || errno == EFBIG || done > 0) break;
-      return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
-  Succeed(r, static_cast<WORD>(done));
+  ssize_t n = WriteThrough(*f, FarPointer(r.ds, r.dx), r.cx);
+  if (n < 0) return Fail(r, errno == EBADF ? kAccessDenied : ErrorFromErrno(errno));
+  Succeed(r, static_cast<WORD>(n));
 }
 
 void Function42(DosRegisters& r) {
@@ -136,9 +145,19 @@ void Function42(DosRegisters& r) {
   if (whence > 2) return Fail(r, kInvalidFunction);
   DWORD raw = static_cast<DWORD>(r.cx) << 16 | r.dx;
   off_t offset = whence == 0 ? static_cast<off_t>(raw) : static_cast<off_t>(static_cast<LONG>(raw));
-  off_t pos = ::lseek(f->fd, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
-  if (pos < 0) return Fail(r, errno == ESPIPE ? kInvalidHandle : kSeekError);
+  if (FlushBehind(*f) != 0) return Fail(r, ErrorFromErrno(errno));
+  off_t pos;
+  if (f->ahead) {
+    struct stat st;
+    if (whence == 2 && ::fstat(f->fd, &st) != 0) return Fail(r, kSeekError);
+    pos = (whence == 0 ? 0 : whence == 1 ? f->ahead->position : st.st_size) + offset;
+    if (pos < 0) return Fail(r, kSeekError);
+  } else {
+    pos = ::lseek(f->fd, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
+    if (pos < 0) return Fail(r, errno == ESPIPE ? kInvalidHandle : kSeekError);
+  }
   if (pos > static_cast<off_t>(0xFFFFFFFF)) return Fail(r, kSeekError);
+  if (f->ahead) f->ahead->position = pos;
   r.dx = static_cast<WORD>(static_cast<DWORD>(pos) >> 16);
   Succeed(r, static_cast<WORD>(pos & 0xFFFF));
 }
@@ -146,6 +165,9 @@ void Function42(DosRegisters& r) {
 void Function57(DosRegisters& r) {
   OpenFile* f = HandleFile(r.bx);
   if (!f) return Fail(r, kInvalidHandle);
+  // The time is the one set last: what is held is written first, and the
+  // space reserved past the end given back (which would touch the time).
+  if ((r.al() == 0 ? FlushBehind(*f) : EndBehind(*f)) != 0) return Fail(r, ErrorFromErrno(errno));
   if (r.al() == 0) {
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return Fail(r, ErrorFromErrno(errno));

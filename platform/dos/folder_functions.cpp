@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/dos_state.h"
+#include "dos/host_files.h"
 #include "keyboard/codepages.h"
 #include "machine/drives.h"
 
@@ -16,7 +17,6 @@ using machine::FolderEntry;
 using machine::NameView;
 using machine::ResolvedPath;
 
-constexpr BYTE kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kLabel = 0x08, kFolder = 0x10, kArchive = 0x20;
 
 // A file name in the 11-character form of a directory entry; '*' fills the
 // rest of its part with '?'.
@@ -77,10 +77,14 @@ struct Found {
 
 bool StatEntry(const std::string& folder, const FolderEntry& e, Found& out) {
   out.entry = &e;
-  std::string path = folder == "/" ? "/" + e.hostName : folder + "/" + e.hostName;
-  if (stat(path.c_str(), &out.st) != 0) return false;
-  out.attributes = S_ISDIR(out.st.st_mode) ? kFolder : kArchive;
-  if (!(out.st.st_mode & S_IWUSR)) out.attributes |= kReadOnly;
+  if (e.folderStat) {
+    out.st = *e.folderStat;
+  } else {
+    std::string path = folder == "/" ? "/" + e.hostName : folder + "/" + e.hostName;
+    if (stat(path.c_str(), &out.st) != 0) return false;
+    if (e.folder && !e.link && S_ISDIR(out.st.st_mode)) e.folderStat = std::make_shared<const struct stat>(out.st);
+  }
+  out.attributes = AttributesOf(out.st);
   return true;
 }
 
@@ -96,7 +100,9 @@ WORD FindMatch(const ResolvedPath& path, NameView view, BYTE allowed, BYTE requi
     const machine::FolderListing* listing = machine::ListFolder(path.folder);
     if (!listing) return kPathNotFound;
     std::string fcb = FcbForm(path.dosName);
+    bool hideLinks = machine::IsInsideConfinedFolder(path.folder);
     for (const FolderEntry& e : listing->entries) {
+      if (hideLinks && e.link) continue;
       bool match = view == NameView::Short ? FcbMatch(fcb, FcbForm(e.shortName))
                                            : LongMatch(path.dosName, e.longName) || LongMatch(path.dosName, e.shortName);
       if (match && StatEntry(path.folder, e, out) && Allowed(out.attributes, allowed, required)) return 0;
@@ -177,10 +183,10 @@ void Function39(DosRegisters& r, NameView view) {
   ResolvedPath path = machine::Resolve(FarString(r.ds, r.dx), view);
   if (path.error) return Fail(r, path.error);
   if (path.exists || path.name.empty()) return Fail(r, path.exists ? kAccessDenied : kPathNotFound);
-  if (::mkdir(path.HostPath().c_str(), 0777) != 0) {
+  if (MakeHostFolder(path.HostPath()) != 0) {
     return Fail(r, errno == EEXIST ? kAccessDenied : errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno));
   }
-  machine::NoteAdded(path.folder, path.name);
+  machine::NoteAdded(path.folder, path.name, true);
   Succeed(r, r.ax);
 }
 

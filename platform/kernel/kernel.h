@@ -12,13 +12,37 @@ HLOCAL LocalFree(HLOCAL block);  // NULL on success
 UINT LocalSize(HLOCAL block);    // bytes asked for the block; 0 when it is not a live block
 // Near-pointer arithmetic inside the local heap segment: a block's offset from
 // the segment's start fits 16 bits, as a near pointer does on the platform.
+// Under AddressSanitizer the segment's storage holds a guard gap behind every
+// block (see local_heap.cpp); offsets stay what they are in other builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_LOCAL_HEAP_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_LOCAL_HEAP_GUARDS 1
+#endif
+#endif
+#ifndef KX_LOCAL_HEAP_GUARDS
+#define KX_LOCAL_HEAP_GUARDS 0
+#endif
 namespace kernel {
-extern BYTE LocalSegment[65536];  // the local heap segment
+constexpr uint32_t kLocalSegmentStorage = KX_LOCAL_HEAP_GUARDS ? 2 * 65536 : 65536;
+extern BYTE LocalSegment[kLocalSegmentStorage];  // the local heap segment's storage
+#if KX_LOCAL_HEAP_GUARDS
+WORD LocalOffsetOfStorage(uint32_t at);
+BYTE* LocalStorageOfOffset(WORD offset);
+#endif
+}  // namespace kernel
+#if KX_LOCAL_HEAP_GUARDS
+inline WORD LocalNearOffset(const void* address) {
+  return kernel::LocalOffsetOfStorage(static_cast<uint32_t>(static_cast<const BYTE*>(address) - kernel::LocalSegment));
 }
+inline void* LocalNearAddress(WORD offset) { return kernel::LocalStorageOfOffset(offset); }
+#else
 inline WORD LocalNearOffset(const void* address) {
   return static_cast<WORD>(static_cast<const BYTE*>(address) - kernel::LocalSegment);
 }
 inline void* LocalNearAddress(WORD offset) { return kernel::LocalSegment + offset; }
+#endif
 
 // --- Global heap: movable blocks behind handles, bounded in total.
 constexpr UINT GMEM_FIXED = 0x0000;

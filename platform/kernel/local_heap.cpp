@@ -1,15 +1,27 @@
 // The local heap: one segment of at most 64 KB, like a task's data segment.
 // Blocks are fixed; a block's address is its handle and its offset from the
 // segment start is its near pointer.
+//
+// Under AddressSanitizer the segment is laid out at twice its size: the block
+// at near offset o lives at byte 2o of the storage, so behind every block of
+// n bytes lies a gap of at least n bytes that belongs to no block. Free space,
+// the gaps and the bytes a block has beyond what was asked for are poisoned,
+// so an overrun from one block towards its neighbour is reported. Offsets,
+// sizes and the points where an allocation fails are the same in every build.
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <vector>
 
 #include "kernel/heap_control.h"
 #include "kernel/kernel.h"
 
+#if KX_LOCAL_HEAP_GUARDS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kernel {
 
-alignas(16) BYTE LocalSegment[65536];
+alignas(16) BYTE LocalSegment[kLocalSegmentStorage];
 
 namespace {
 
@@ -17,12 +29,32 @@ namespace {
 constexpr uint32_t kReserved = 16;
 constexpr uint32_t kAlignment = 8;
 
+#if KX_LOCAL_HEAP_GUARDS
+constexpr uint32_t kSpread = 2;  // storage bytes per offset
+void Poison(uint32_t at, uint32_t bytes) { ASAN_POISON_MEMORY_REGION(LocalSegment + at, bytes); }
+void Unpoison(uint32_t at, uint32_t bytes) { ASAN_UNPOISON_MEMORY_REGION(LocalSegment + at, bytes); }
+#else
+constexpr uint32_t kSpread = 1;
+void Poison(uint32_t, uint32_t) {}
+void Unpoison(uint32_t, uint32_t) {}
+#endif
+
+// Blocks start at multiples of kAlignment: their lengths are kept in tables
+// indexed by offset / kAlignment, and the few free ranges in a vector in
+// address order, so that allocating and freeing (once per extracted entry
+// and more) cost no allocation of the host's own.
+constexpr uint32_t kSlots = kLocalHeapMax / kAlignment + 1;
+
+struct FreeRange {
+  uint32_t offset, length;
+};
+
 struct LocalHeap {
-  BYTE* segment = LocalSegment;
   uint32_t size = kLocalHeapMax;
-  std::map<uint32_t, uint32_t> freeRanges;  // offset -> length, coalesced
-  std::map<uint32_t, uint32_t> blocks;      // offset -> length as rounded
-  std::map<uint32_t, uint32_t> requested;   // offset -> length as asked
+  std::vector<FreeRange> freeRanges;  // address order, coalesced
+  uint32_t blockLength[kSlots]{};     // by slot: length as rounded; 0 = no block starts here
+  uint32_t requested[kSlots]{};       // by slot: length as asked
+  size_t blockCount = 0;
   uint32_t inUse = 0;
   bool recording = false;
   std::vector<LocalHeapEvent> log;
@@ -30,11 +62,20 @@ struct LocalHeap {
   void Reset(uint32_t bytes) {
     size = bytes > kLocalHeapMax ? kLocalHeapMax : bytes;
     freeRanges.clear();
-    blocks.clear();
-    requested.clear();
+    std::memset(blockLength, 0, sizeof blockLength);
+    std::memset(requested, 0, sizeof requested);
+    blockCount = 0;
     inUse = 0;
     log.clear();
-    if (size > kReserved) freeRanges[kReserved] = size - kReserved;
+    if (size > kReserved) freeRanges.push_back({kReserved, size - kReserved});
+    Poison(0, kLocalSegmentStorage);
+  }
+  bool IsBlock(uint32_t offset) const { return offset % kAlignment == 0 && offset / kAlignment < kSlots && blockLength[offset / kAlignment] != 0; }
+  // The start of the last block that starts at or before the offset, or -1.
+  int64_t LastBlockFrom(uint32_t offset) const {
+    for (int64_t slot = std::min<int64_t>(offset / kAlignment, kSlots - 1); slot >= 0; --slot)
+      if (blockLength[slot] != 0) return slot * kAlignment;
+    return -1;
   }
 };
 
@@ -47,36 +88,84 @@ LocalHeap& Heap() {
   return *heap;
 }
 
+// Where the block at `offset` starts in the storage.
+uint32_t StorageOf(uint32_t offset) { return offset * kSpread; }
+
 }  // namespace
 
 void ResetLocalHeap(uint32_t bytes) { Heap().Reset(bytes); }
 uint32_t LocalHeapBytesInUse() { return Heap().inUse; }
-size_t LocalHeapBlocksInUse() { return Heap().blocks.size(); }
+size_t LocalHeapBlocksInUse() { return Heap().blockCount; }
 void RecordLocalHeap(bool enabled) {
   Heap().recording = enabled;
   Heap().log.clear();
 }
 const std::vector<LocalHeapEvent>& LocalHeapLog() { return Heap().log; }
 
+#if KX_LOCAL_HEAP_GUARDS
+// A block's bytes keep their distance from its start; an address in no block
+// (which no program has a use for) maps by the spread alone.
+WORD LocalOffsetOfStorage(uint32_t at) {
+  const LocalHeap& heap = Heap();
+  int64_t start = heap.LastBlockFrom(at / kSpread);
+  if (start >= 0) {
+    uint32_t from = StorageOf(static_cast<uint32_t>(start));
+    if (at - from <= heap.blockLength[start / kAlignment]) return static_cast<WORD>(start + (at - from));
+  }
+  return static_cast<WORD>(at / kSpread);
+}
+
+BYTE* LocalStorageOfOffset(WORD offset) {
+  const LocalHeap& heap = Heap();
+  int64_t start = heap.LastBlockFrom(offset);
+  if (start >= 0 && offset - start <= heap.blockLength[start / kAlignment])
+    return LocalSegment + StorageOf(static_cast<uint32_t>(start)) + (offset - start);
+  return LocalSegment + StorageOf(offset);
+}
+#endif
+
 }  // namespace kernel
 
 using kernel::Heap;
 
+namespace {
+
+// The offset of a block's first byte, or -1 when the address is not one.
+int64_t BlockOffset(HLOCAL block) {
+  auto* address = static_cast<BYTE*>(block);
+  if (!block || address < kernel::LocalSegment || address >= kernel::LocalSegment + kernel::kLocalSegmentStorage)
+    return -1;
+  uint32_t at = static_cast<uint32_t>(address - kernel::LocalSegment);
+  if (at % kernel::kSpread != 0) return -1;
+  uint32_t offset = at / kernel::kSpread;
+  return Heap().IsBlock(offset) ? int64_t{offset} : -1;
+}
+
+}  // namespace
+
 HLOCAL LocalAlloc(UINT flags, UINT bytes) {
   auto& heap = Heap();
-  uint32_t rounded = (uint32_t{bytes} + kernel::kAlignment - 1) & ~(kernel::kAlignment - 1);
-  if (rounded == 0) rounded = kernel::kAlignment;
+  uint32_t rounded = std::max(kernel::kAlignment, (uint32_t{bytes} + kernel::kAlignment - 1) & ~(kernel::kAlignment - 1));
+  // The first free range, in address order, that holds the block.
   for (auto it = heap.freeRanges.begin(); it != heap.freeRanges.end(); ++it) {
-    if (it->second < rounded) continue;
-    uint32_t offset = it->first;
-    uint32_t rest = it->second - rounded;
-    heap.freeRanges.erase(it);
-    if (rest) heap.freeRanges[offset + rounded] = rest;
-    heap.blocks[offset] = rounded;
-    heap.requested[offset] = bytes;
+    if (it->length < rounded) continue;
+    uint32_t offset = it->offset;
+    if (it->length == rounded) {
+      heap.freeRanges.erase(it);
+    } else {
+      it->offset += rounded;
+      it->length -= rounded;
+    }
+    heap.blockLength[offset / kernel::kAlignment] = rounded;
+    heap.requested[offset / kernel::kAlignment] = bytes;
+    heap.blockCount++;
     heap.inUse += rounded;
-    BYTE* block = heap.segment + offset;
-    if (flags & LMEM_ZEROINIT) std::memset(block, 0, rounded);
+    uint32_t at = kernel::StorageOf(offset);
+    BYTE* block = kernel::LocalSegment + at;
+    // Under the guards only the bytes asked for can be touched.
+    uint32_t usable = kernel::kSpread == 1 ? rounded : bytes;
+    kernel::Unpoison(at, usable);
+    if (flags & LMEM_ZEROINIT) std::memset(block, 0, usable);
     if (heap.recording) heap.log.push_back({true, bytes, static_cast<WORD>(offset)});
     return block;
   }
@@ -84,40 +173,38 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
 }
 
 UINT LocalSize(HLOCAL block) {
-  auto& heap = Heap();
-  auto* address = static_cast<BYTE*>(block);
-  if (!block || address < heap.segment || address >= heap.segment + kernel::kLocalHeapMax) return 0;
-  auto found = heap.requested.find(static_cast<uint32_t>(address - heap.segment));
-  return found == heap.requested.end() ? 0 : static_cast<UINT>(found->second);
+  int64_t offset = BlockOffset(block);
+  return offset < 0 ? 0 : static_cast<UINT>(Heap().requested[offset / kernel::kAlignment]);
 }
 
 HLOCAL LocalFree(HLOCAL block) {
   auto& heap = Heap();
   if (!block) return nullptr;
-  auto* address = static_cast<BYTE*>(block);
-  if (address < heap.segment || address >= heap.segment + kernel::kLocalHeapMax) return block;
-  uint32_t offset = static_cast<uint32_t>(address - heap.segment);
-  auto found = heap.blocks.find(offset);
-  if (found == heap.blocks.end()) return block;  // not a live block
-  uint32_t length = found->second;
-  if (heap.recording) heap.log.push_back({false, heap.requested[offset], static_cast<WORD>(offset)});
-  heap.blocks.erase(found);
-  heap.requested.erase(offset);
+  int64_t found = BlockOffset(block);
+  if (found < 0) return block;  // not a live block
+  uint32_t offset = static_cast<uint32_t>(found);
+  uint32_t slot = offset / kernel::kAlignment;
+  uint32_t length = heap.blockLength[slot];
+  if (heap.recording) heap.log.push_back({false, heap.requested[slot], static_cast<WORD>(offset)});
+  heap.blockLength[slot] = 0;
+  heap.requested[slot] = 0;
+  heap.blockCount--;
   heap.inUse -= length;
-  // Insert the range and merge it with its neighbours.
-  auto next = heap.freeRanges.lower_bound(offset);
-  if (next != heap.freeRanges.end() && offset + length == next->first) {
-    length += next->second;
-    next = heap.freeRanges.erase(next);
-  }
-  if (next != heap.freeRanges.begin()) {
+  kernel::Poison(kernel::StorageOf(offset), length);
+  // Insert the range in address order and merge it with its neighbours.
+  auto next = std::lower_bound(heap.freeRanges.begin(), heap.freeRanges.end(), offset,
+                               [](const kernel::FreeRange& r, uint32_t at) { return r.offset < at; });
+  bool joinsNext = next != heap.freeRanges.end() && offset + length == next->offset;
+  bool joinsPrevious = next != heap.freeRanges.begin() && std::prev(next)->offset + std::prev(next)->length == offset;
+  if (joinsPrevious) {
     auto previous = std::prev(next);
-    if (previous->first + previous->second == offset) {
-      previous->second += length;
-      return nullptr;
-    }
+    previous->length += length + (joinsNext ? next->length : 0);
+    if (joinsNext) heap.freeRanges.erase(next);
+  } else if (joinsNext) {
+    next->offset = offset;
+    next->length += length;
+  } else {
+    heap.freeRanges.insert(next, {offset, length});
   }
-  heap.freeRanges[offset] = length;
   return nullptr;
 }
-

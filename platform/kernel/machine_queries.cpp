@@ -17,7 +17,7 @@ LPSTR GetDOSEnvironment() {
 }
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
-  std::string folder = machine::WindowsFolder();
+  std::string folder = machine::MakeWindowsFolder();
   if (folder.empty()) return 0;
   if (folder.size() + 1 > size) return static_cast<UINT>(folder.size() + 1);  // the size it needs
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);

@@ -1,9 +1,11 @@
 // Loaded modules: the program itself, the system modules, libraries the
 // program loads, and modules tests add (to stand for running programs).
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ struct ModuleTable {
   std::string ownHostPath;
   PathCache paths;
   std::vector<Module> added;
+  std::vector<Module> modules;  // OtherModules(), while still true
+  unsigned modulesGeneration = ~0u;
+  bool modulesDirty = true;
   bool ctl3dLoaded = false;
   std::vector<std::string> ctl3dCalls;
 };
@@ -99,20 +104,39 @@ std::string BaseName(const std::string& path) {
 
 // All modules with their paths as the program would see them now. The
 // program's own module comes last: its path is the only one worked out from
-// the host.
-std::vector<Module> OtherModules() {
-  std::vector<Module> modules;
-  for (size_t i = 0; i < std::size(kSystemModules); ++i)
-    modules.push_back({kSystemBase + 8 * i, kSystemModules[i][0], SystemDosPath(kSystemModules[i][1]), true});
-  if (Table().ctl3dLoaded) modules.push_back({kCtl3dHandle, "CTL3DV2", SystemDosPath("CTL3DV2.DLL"), false, true});
-  for (const auto& module : Table().added) modules.push_back(module);
-  return modules;
+// the host. Kept until a machine load or a module change, since the in-use
+// test asks once per extracted file.
+const std::vector<Module>& OtherModules() {
+  ModuleTable& table = Table();
+  if (table.modulesGeneration != machine::Generation() || table.modulesDirty) {
+    table.modules.clear();
+    for (size_t i = 0; i < std::size(kSystemModules); ++i)
+      table.modules.push_back({kSystemBase + 8 * i, kSystemModules[i][0], SystemDosPath(kSystemModules[i][1]), true});
+    if (table.ctl3dLoaded) table.modules.push_back({kCtl3dHandle, "CTL3DV2", SystemDosPath("CTL3DV2.DLL"), false, true});
+    for (const auto& module : table.added) table.modules.push_back(module);
+    table.modulesGeneration = machine::Generation();
+    table.modulesDirty = false;
+  }
+  return table.modules;
 }
 
 Module OwnModule() {
   Module own{reinterpret_cast<uintptr_t>(OwnInstance()), "", OwnDosPath()};
   own.name = BaseName(own.dosPath);
   return own;
+}
+
+// Whether a DOS path names a module's file: the same host file (device and
+// inode) when the wanted file exists, else the same DOS path. Spelling does
+// not count: case, long or short names, host form, a trailing dot or blank.
+bool NamesModuleFile(const Module& m, LPCSTR wantedDos, const struct stat* wanted) {
+  if (m.dosPath.empty()) return false;
+  if (!wanted) return strcasecmp(m.dosPath.c_str(), wantedDos) == 0;
+  std::optional<std::string> host = m.handle == reinterpret_cast<uintptr_t>(OwnInstance())
+                                        ? std::optional<std::string>(OwnHostPath())
+                                        : machine::DosToHostPath(m.dosPath);
+  struct stat st;
+  return host && stat(host->c_str(), &st) == 0 && st.st_dev == wanted->st_dev && st.st_ino == wanted->st_ino;
 }
 
 template <typename Match>
@@ -148,12 +172,14 @@ void SetModulePath(const std::string& hostPath) { Table().ownHostPath = hostPath
 void AddLoadedModule(const std::string& moduleName, const std::string& dosPath) {
   auto& table = Table();
   table.added.push_back({kAddedBase + 8 * table.added.size(), Upper(moduleName), dosPath});
+  table.modulesDirty = true;
 }
 
 void ResetModules() {
   auto& table = Table();
   table.added.clear();
   table.ctl3dLoaded = false;
+  table.modulesDirty = true;
   table.ctl3dCalls.clear();
 }
 
@@ -172,8 +198,14 @@ int GetModuleFileName(HINSTANCE module, LPSTR fileName, int size) {
 HMODULE GetModuleHandle(LPCSTR moduleName) {
   if (reinterpret_cast<uintptr_t>(moduleName) < 0x10000) return nullptr;
   bool isPath = std::string(moduleName).find_first_of("\\/:.") != std::string::npos;
+  struct stat wantedFile;
+  bool wantedExists = false;
+  if (isPath) {
+    auto wantedHost = machine::DosToHostPath(moduleName);
+    wantedExists = wantedHost && stat(wantedHost->c_str(), &wantedFile) == 0;
+  }
   const kernel::Module* found = kernel::FindModule([&](const kernel::Module& m) {
-    return isPath ? (!m.dosPath.empty() && strcasecmp(m.dosPath.c_str(), moduleName) == 0)
+    return isPath ? kernel::NamesModuleFile(m, moduleName, wantedExists ? &wantedFile : nullptr)
                   : (!m.name.empty() && strcasecmp(m.name.c_str(), moduleName) == 0);
   });
   return found ? reinterpret_cast<HMODULE>(found->handle) : nullptr;
@@ -185,6 +217,7 @@ HINSTANCE LoadLibrary(LPCSTR libraryName) {
   std::string name = kernel::BaseName(libraryName);
   if ((name == "CTL3DV2" || name == "CTL3D") && machine::ProvidesCtl3d()) {
     kernel::Table().ctl3dLoaded = true;
+    kernel::Table().modulesDirty = true;
     return reinterpret_cast<HINSTANCE>(kernel::kCtl3dHandle);
   }
   for (const auto& loaded : kernel::OtherModules())  // already loaded: one more user

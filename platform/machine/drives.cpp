@@ -33,6 +33,27 @@ std::string_view StripTrailing(std::string_view name) {
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
+// The host folder below which the program's writes are confined; empty: none.
+std::string& ConfinedRoot() {
+  static std::string root;
+  return root;
+}
+
+bool IsAtOrBelow(const std::string& path, const std::string& root) {
+  if (root.empty()) return false;
+  if (root == "/") return true;
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// A name as DOS takes it: cut to 8.3 by the classic functions of a machine
+// without long names, else without its trailing dots and blanks. Empty when
+// the name cannot be a name at all.
+std::string NameAsGiven(std::string_view part, bool truncate) {
+  if (truncate) return NormalizeShortName(part);
+  std::string_view name = StripTrailing(part);
+  return IsValidLongName(name) ? std::string(name) : std::string();
+}
+
 // Resolves dosPath. lenient: folders missing on the way are taken as named
 // (for DosToHostPath), instead of failing with "path not found".
 ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, bool lenient) {
@@ -41,6 +62,7 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
     r.error = kErrorPathNotFound;
     return r;
   }
+  bool truncate = view == NameView::Short && !OffersLongNames();
   int drive = CurrentDrive();
   if (path.size() >= 2 && path[1] == ':') {
     int letter = codepage::OemUpper(static_cast<unsigned char>(path[0]));
@@ -71,6 +93,11 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
   bool trailing = !path.empty() && IsSeparator(path.back());
   size_t folderParts = parts.empty() ? 0 : trailing ? parts.size() : parts.size() - 1;
   bool missing = false;  // lenient walk: a folder on the way does not exist
+  // Below the confined folder a symbolic link is no entry: nothing is found
+  // through it, and nothing is made in its place.
+  auto find = [&](const std::string& hostFolder, const std::string& name) {
+    return FindInFolder(hostFolder, name, IsAtOrBelow(hostFolder, ConfinedRoot()));
+  };
   for (size_t i = 0; i < folderParts; ++i) {
     std::string_view part = parts[i];
     if (part == ".") continue;
@@ -82,16 +109,17 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
       folder.pop_back();
       continue;
     }
-    if (HasWildcards(part)) {
+    std::string name = HasWildcards(part) ? std::string() : NameAsGiven(part, truncate);
+    if (name.empty()) {
       r.error = kErrorPathNotFound;
       return r;
     }
-    const FolderEntry* e = missing ? nullptr : FindInFolder(JoinHost(*root, folder), StripTrailing(part), view);
+    const FolderEntry* e = missing ? nullptr : find(JoinHost(*root, folder), name);
     if (e && e->folder) {
       folder.push_back(e->hostName);
     } else if (lenient && !e) {
       missing = true;
-      folder.push_back(codepage::OemToUtf8(StripTrailing(part)));
+      folder.push_back(codepage::OemToUtf8(name));
     } else {
       r.error = kErrorPathNotFound;
       return r;
@@ -121,29 +149,23 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
     return r;
   }
   r.folder = JoinHost(*root, folder);
-  std::string_view name = view == NameView::Long ? StripTrailing(last) : last;
-  r.dosName = std::string(name);
-  if (HasWildcards(name)) {
+  if (HasWildcards(last)) {
+    r.dosName = std::string(view == NameView::Long ? StripTrailing(last) : last);
     if (!allowWildcards) r.error = kErrorPathNotFound;
     r.hasWildcards = true;
     return r;
   }
-  std::string shortName;
-  if (view == NameView::Short) {
-    shortName = NormalizeShortName(name);
-    if (shortName.empty()) {
-      r.error = kErrorPathNotFound;
-      return r;
-    }
-  } else if (!IsValidLongName(name)) {
+  std::string name = NameAsGiven(last, truncate);
+  r.dosName = name;
+  if (name.empty()) {
     r.error = kErrorPathNotFound;
     return r;
   }
-  if (const FolderEntry* e = missing ? nullptr : FindInFolder(r.folder, name, view)) {
+  if (const FolderEntry* e = missing ? nullptr : find(r.folder, name)) {
     r.name = e->hostName;
     r.exists = true;
   } else {
-    r.name = codepage::OemToUtf8(view == NameView::Short ? std::string_view(shortName) : name);
+    r.name = codepage::OemToUtf8(name);
   }
   return r;
 }
@@ -268,10 +290,15 @@ std::optional<std::string> DosPathOf(const std::string& hostPath, NameView view,
 }
 
 std::optional<std::string> DosToHostPath(const std::string& dosPath) {
-  ResolvedPath r = Walk(dosPath, NameView::Long, false, true);
+  // As the machine's own file functions take the path: cut to 8.3 where they cut.
+  ResolvedPath r = Walk(dosPath, OffersLongNames() ? NameView::Long : NameView::Short, false, true);
   if (r.error) return std::nullopt;
   return r.HostPath();
 }
+
+void SetConfinedFolder(const std::string& hostFolder) { ConfinedRoot() = hostFolder; }
+const std::string& ConfinedFolder() { return ConfinedRoot(); }
+bool IsInsideConfinedFolder(const std::string& hostPath) { return IsAtOrBelow(hostPath, ConfinedRoot()); }
 
 std::optional<std::string> HostToDosPath(const std::string& hostPath) {
   return DosPathOf(hostPath, OffersLongNames() ? NameView::Long : NameView::Short);

@@ -46,6 +46,13 @@ struct ResolvedPath {
 // that maps the host's root. Wildcards are allowed in the last component
 // only when asked for.
 ResolvedPath Resolve(std::string_view dosPath, NameView view, bool allowWildcards = false);
+// The folder below which the program's writes are kept (host path; empty:
+// none). Below it, a symbolic link is no entry to DOS: lookups do not see it
+// or pass through it, and the file functions neither follow nor replace it.
+void SetConfinedFolder(const std::string& hostFolder);
+const std::string& ConfinedFolder();
+// Whether a host path is the confined folder or lies below it.
+bool IsInsideConfinedFolder(const std::string& hostPath);
 // The DOS path (drive, long or short names as the view gives) of a host
 // entry, on the given drive or (-1) on the drive whose root holds it most closely.
 std::optional<std::string> DosPathOf(const std::string& hostPath, NameView view, int drive = -1);

@@ -44,7 +44,18 @@ IniSection& IniFile::Add(std::string_view section) {
   return sections.back();
 }
 
-IniFile ParseIni(std::string_view text) {
+namespace {
+
+std::string_view WithoutTrailingComment(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ';' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t')) return Trim(value.substr(0, i));
+  }
+  return value;
+}
+
+}  // namespace
+
+IniFile ParseIni(std::string_view text, IniComments comments) {
   IniFile ini;
   IniSection* current = nullptr;
   while (!text.empty()) {
@@ -59,7 +70,9 @@ IniFile ParseIni(std::string_view text) {
     }
     size_t eq = line.find('=');
     if (eq == std::string_view::npos || current == nullptr) continue;
-    current->entries.emplace_back(std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))));
+    std::string_view value = Trim(line.substr(eq + 1));
+    if (comments == IniComments::AlsoBehindValues) value = WithoutTrailingComment(value);
+    current->entries.emplace_back(std::string(Trim(line.substr(0, eq))), std::string(value));
   }
   return ini;
 }

@@ -22,7 +22,10 @@ struct IniFile {
   IniSection& Add(std::string_view section);  // the existing one, or a new one
 };
 
-IniFile ParseIni(std::string_view text);
+// WIN.INI keeps a ';' inside a value as part of it; the machine profile
+// also takes a ';' after a blank as the start of a comment behind a value.
+enum class IniComments { WholeLines, AlsoBehindValues };
+IniFile ParseIni(std::string_view text, IniComments comments = IniComments::WholeLines);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace machine

@@ -22,7 +22,8 @@ bool OffersLongNames();  // whether the 71xxh functions answer (else 7100h)
 
 // The DOS environment block: NAME=value strings, each NUL-terminated, ended by an empty one.
 const std::string& EnvironmentBlock();
-std::string WindowsFolder();  // DOS path, e.g. C:\WINDOWS
+std::string WindowsFolder();      // DOS path, e.g. C:\WINDOWS; not made on the host
+std::string MakeWindowsFolder();  // the same, made on the host first when it is missing
 // WIN.INI lookup; nullopt when the section or key is missing.
 std::optional<std::string> WinIniValue(const std::string& section, const std::string& key);
 std::vector<std::string> WinIniKeys(const std::string& section);  // the keys of a section, in order

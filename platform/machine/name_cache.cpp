@@ -1,12 +1,9 @@
 #include "machine/name_cache.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <memory>
 
@@ -15,39 +12,24 @@
 namespace machine {
 namespace {
 
-std::unordered_map<std::string, std::unique_ptr<FolderListing>> listings;
 std::map<std::string, std::string> hiddenNames;  // host folder -> hidden host name
 
-bool IsHostFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// Listings by host folder, with the order of their last use (front: newest).
+struct CachedListing {
+  std::unique_ptr<FolderListing> listing;
+  std::list<std::string>::iterator use;
+};
+std::unordered_map<std::string, CachedListing> listings;
+std::list<std::string> uses;
+size_t entriesKept = 0;  // in all listings
 
-// Whether a folder's modification time changes with every change made after
-// it was last read, as on hosts with fine-grained timestamps on demand. Tried
-// once, in a scratch folder of the host's temporary folder.
-bool ProbeFolderTimes() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kxprobe.XXXXXX";
-  if (!mkdtemp(pattern.data())) return false;
-  bool everyChange = true;
-  for (int i = 0; i < 8 && everyChange; ++i) {
-    struct stat before, after;
-    std::string file = pattern + "/" + std::to_string(i);
-    stat(pattern.c_str(), &before);
-    int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) close(fd);
-    stat(pattern.c_str(), &after);
-    everyChange = fd >= 0 && (before.st_mtim.tv_sec != after.st_mtim.tv_sec || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec);
-    unlink(file.c_str());
-  }
-  rmdir(pattern.c_str());
-  return everyChange;
+void Drop(std::unordered_map<std::string, CachedListing>::iterator it) {
+  entriesKept -= it->second.listing->entries.size();
+  uses.erase(it->second.use);
+  listings.erase(it);
 }
-
-bool FolderTimesCatchEveryChange() {
-  static const bool everyChange = ProbeFolderTimes();
-  return everyChange;
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -70,9 +52,12 @@ bool IsLongChar(unsigned char c) {
   return std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
-std::string HostToLongName(const std::string& hostName, bool& lossy) {
+// The long name DOS shows for a host name; exact is false when a character
+// had to be replaced, or when DOS would not keep the name as it is (a
+// trailing dot or blank is dropped from every name DOS is given).
+std::string HostToLongName(const std::string& hostName, bool& exact) {
   std::string oem;
-  lossy = false;
+  exact = true;
   for (size_t pos = 0; pos < hostName.size();) {
     char32_t u = codepage::DecodeUtf8(hostName, pos);
     auto b = u == 0xFFFD ? std::nullopt : codepage::UnicodeToOem(u);
@@ -80,76 +65,50 @@ std::string HostToLongName(const std::string& hostName, bool& lossy) {
       oem.push_back(static_cast<char>(*b));
     } else {
       oem.push_back('_');
-      lossy = true;
+      exact = false;
     }
   }
+  if (!oem.empty() && (oem.back() == '.' || oem.back() == ' ')) exact = false;
   return oem;
 }
 
-// Basis of a generated alias: base and extension of the upper-case long name
-// with the characters 8.3 names refuse dropped or replaced.
-void AliasBasis(const std::string& longName, std::string& base, std::string& ext) {
-  std::string upper = codepage::OemUpper(longName);
-  size_t start = upper.find_first_not_of('.');
-  if (start == std::string::npos) start = upper.size();
-  size_t dot = upper.rfind('.');
-  std::string_view basePart = upper;
-  std::string_view extPart;
-  if (dot != std::string::npos && dot > start) {
-    basePart = std::string_view(upper).substr(0, dot);
-    extPart = std::string_view(upper).substr(dot + 1);
+void FillType(const std::string& folder, FolderEntry& e, unsigned char type) {
+  struct stat st;
+  std::string path = Join(folder, e.hostName);
+  if (type == DT_UNKNOWN) {
+    if (lstat(path.c_str(), &st) != 0) return;
+    type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
   }
-  auto clean = [](std::string_view in, size_t limit) {
-    std::string out;
-    for (char ch : in) {
-      unsigned char c = static_cast<unsigned char>(ch);
-      if (c == ' ' || c == '.') continue;
-      out.push_back(IsShortChar(c) ? ch : '_');
-      if (out.size() == limit) break;
-    }
-    return out;
-  };
-  base = clean(basePart.substr(std::min(start, basePart.size())), 6);
-  ext = clean(extPart, 3);
-  if (base.empty()) base = "_";
+  e.link = type == DT_LNK;
+  e.folder = type == DT_DIR || (e.link && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
+
+// The short name an entry takes as it is, when it is itself a valid 8.3 name.
+std::string PlainShortName(const FolderEntry& e) {
+  if (!e.exact) return {};
+  std::string upper = codepage::OemUpper(e.longName);
+  return IsValidShortName(upper) ? upper : std::string();
+}
+
+bool IsExactUpper(const FolderEntry& e, const std::string& plain) { return e.longName == plain; }
 
 void Index(FolderListing& listing, size_t i) {
   const FolderEntry& e = listing.entries[i];
-  listing.byLongKey.emplace(codepage::OemUpper(e.longName), i);
+  if (e.exact) listing.byLongKey.emplace(e.longName, i);
   listing.byShortName.emplace(e.shortName, i);
   listing.byHostName.emplace(e.hostName, i);
 }
 
-std::string MakeAlias(FolderListing& listing, const std::string& longName) {
-  std::string base, ext;
-  AliasBasis(longName, base, ext);
-  std::string key = base + "." + ext;
-  int& next = listing.nextAlias[key];
-  if (next == 0) next = 1;
-  for (;; ++next) {
-    std::string tail = "~" + std::to_string(next);
-    std::string candidate = base.substr(0, 8 - std::min<size_t>(tail.size(), 7)) + tail;
-    if (!ext.empty()) candidate += "." + ext;
-    if (!listing.byShortName.count(candidate)) {
-      ++next;
-      return candidate;
-    }
+std::string FreeAlias(const FolderListing& listing, const FolderEntry& e) {
+  for (int attempt = 1;; ++attempt) {
+    std::string alias = AliasFor(e.hostName, e.longName, attempt);
+    if (!listing.byShortName.count(alias)) return alias;
   }
 }
 
-// Gives the entry its short name and indexes it.
-void Place(FolderListing& listing, FolderEntry entry, bool lossy, bool aliasOnly) {
-  std::string upper = codepage::OemUpper(entry.longName);
-  if (!lossy && IsValidShortName(upper) && !listing.byShortName.count(upper)) {
-    entry.shortName = upper;
-  } else if (aliasOnly) {
-    entry.shortName = MakeAlias(listing, entry.longName);
-  } else {
-    return;
-  }
-  listing.entries.push_back(std::move(entry));
-  Index(listing, listing.entries.size() - 1);
+void GiveShortName(FolderEntry& e, std::string shortName) {
+  e.shortName = std::move(shortName);
+  if (!e.exact) e.longName = e.shortName;
 }
 
 std::unique_ptr<FolderListing> ReadFolder(const std::string& folder) {
@@ -166,47 +125,101 @@ std::unique_ptr<FolderListing> ReadFolder(const std::string& folder) {
     names.emplace_back(std::move(name), d->d_type);
   }
   closedir(dir);
-  // Sorted, so that aliases come out the same on every reading.
+  // Sorted, so that every reading gives every entry the same names.
   std::sort(names.begin(), names.end());
-  listing->entries.reserve(names.size());
-  std::vector<std::pair<FolderEntry, bool>> pending;
+  std::deque<FolderEntry>& entries = listing->entries;
+  std::unordered_map<std::string, size_t> plainOwner;  // plain short name -> entry that keeps it
   for (auto& [name, type] : names) {
-    bool lossy = false;
-    FolderEntry e{name, HostToLongName(name, lossy), {}, false};
-    e.folder = type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) && IsHostFolder(folder + "/" + name));
-    std::string upper = codepage::OemUpper(e.longName);
-    if (!lossy && IsValidShortName(upper) && !listing->byShortName.count(upper)) {
-      Place(*listing, std::move(e), false, false);
-    } else {
-      pending.emplace_back(std::move(e), lossy);
+    FolderEntry e;
+    e.hostName = std::move(name);
+    e.longName = HostToLongName(e.hostName, e.exact);
+    FillType(folder, e, type);
+    entries.push_back(std::move(e));
+    const FolderEntry& added = entries.back();
+    std::string plain = PlainShortName(added);
+    if (plain.empty()) continue;
+    // Names that differ only in case: the one spelled as its short name keeps
+    // it, else the first; the others get aliases.
+    auto [it, fresh] = plainOwner.emplace(plain, entries.size() - 1);
+    if (!fresh && IsExactUpper(added, plain)) it->second = entries.size() - 1;
+  }
+  for (auto& [plain, i] : plainOwner) {
+    GiveShortName(entries[i], plain);
+    listing->byShortName.emplace(plain, i);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].shortName.empty()) {
+      GiveShortName(entries[i], FreeAlias(*listing, entries[i]));
+      listing->byShortName.emplace(entries[i].shortName, i);
     }
   }
-  for (auto& [e, lossy] : pending) Place(*listing, std::move(e), true, true);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const FolderEntry& e = entries[i];
+    if (e.exact) listing->byLongKey.emplace(e.longName, i);
+    listing->byHostName.emplace(e.hostName, i);
+  }
   return listing;
 }
 
 FolderListing* Listing(const std::string& folder) {
   auto it = listings.find(folder);
-  if (it != listings.end()) return it->second.get();
+  if (it != listings.end()) {
+    uses.splice(uses.begin(), uses, it->second.use);
+    return it->second.listing.get();
+  }
   auto listing = ReadFolder(folder);
   if (!listing) return nullptr;
-  return (listings[folder] = std::move(listing)).get();
-}
-
-const FolderEntry* Lookup(const FolderListing& listing, std::string_view oemName, NameView view) {
-  if (view == NameView::Long) {
-    auto it = listing.byLongKey.find(codepage::OemUpper(oemName));
-    if (it != listing.byLongKey.end()) return &listing.entries[it->second];
+  while (!listings.empty() &&
+         (listings.size() >= kListingsKept || entriesKept + listing->entries.size() > kEntriesKept)) {
+    Drop(listings.find(uses.back()));
   }
-  std::string shortName = NormalizeShortName(oemName);
-  if (shortName.empty()) return nullptr;
-  auto it = listing.byShortName.find(shortName);
-  return it == listing.byShortName.end() ? nullptr : &listing.entries[it->second];
+  entriesKept += listing->entries.size();
+  uses.push_front(folder);
+  return (listings[folder] = CachedListing{std::move(listing), uses.begin()}).listing.get();
 }
 
-bool HostEntryExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+const FolderEntry* Lookup(const FolderListing& listing, std::string_view oemName) {
+  auto host = listing.byHostName.find(codepage::OemToUtf8(oemName));
+  if (host != listing.byHostName.end()) return &listing.entries[host->second];
+  auto longName = listing.byLongKey.find(oemName);
+  if (longName != listing.byLongKey.end()) return &listing.entries[longName->second];
+  std::string upper = codepage::OemUpper(oemName);
+  if (!IsValidShortName(upper)) return nullptr;
+  auto shortName = listing.byShortName.find(upper);
+  return shortName == listing.byShortName.end() ? nullptr : &listing.entries[shortName->second];
+}
+
+uint64_t Fnv1a(std::string_view text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+// Adds a host entry the program made (or found made) to a kept listing.
+void AddEntry(const std::string& hostFolder, const std::string& hostName, unsigned char type) {
+  auto it = listings.find(hostFolder);
+  if (it == listings.end()) return;  // read afresh when next needed
+  FolderListing& listing = *it->second.listing;
+  if (!listing.byHostName.count(hostName)) {
+    FolderEntry e;
+    e.hostName = hostName;
+    e.longName = HostToLongName(hostName, e.exact);
+    FillType(hostFolder, e, type);
+    std::string shortName = PlainShortName(e);
+    if (shortName.empty()) shortName = AliasFor(e.hostName, e.longName, 1);
+    // Where the new name meets another one, a fresh reading settles who
+    // keeps which name, as it would have had the folder been read now.
+    bool meets = listing.byShortName.count(shortName) || (e.exact && listing.byLongKey.count(e.longName));
+    if (meets) return ForgetFolder(hostFolder);
+    GiveShortName(e, shortName);
+    listing.entries.push_back(std::move(e));
+    entriesKept++;
+    Index(listing, listing.entries.size() - 1);
+  }
+  FolderTime(hostFolder, listing.modified);
 }
 
 }  // namespace
@@ -251,37 +264,50 @@ bool IsValidLongName(std::string_view oem) {
   return true;
 }
 
+std::string AliasFor(const std::string& hostName, const std::string& longName, int attempt) {
+  // The first usable character of the name, then five characters of a hash
+  // of the host name: about 60 million aliases per first letter and
+  // extension, so that two names of one folder rarely meet.
+  std::string upper = codepage::OemUpper(longName);
+  size_t start = upper.find_first_not_of('.');
+  if (start == std::string::npos) start = upper.size();
+  size_t dot = upper.rfind('.');
+  bool hasExtension = dot != std::string::npos && dot > start;
+  auto clean = [](std::string_view in, size_t limit) {
+    std::string out;
+    for (char ch : in) {
+      if (out.size() == limit) break;
+      unsigned char c = static_cast<unsigned char>(ch);
+      if (c == ' ' || c == '.') continue;
+      out.push_back(IsShortChar(c) ? ch : '_');
+    }
+    return out;
+  };
+  std::string base = clean(std::string_view(upper).substr(start, hasExtension ? dot - start : std::string::npos), 1);
+  if (base.empty()) base = "_";
+  constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  uint64_t hash = Fnv1a(hostName);
+  for (int i = 0; i < 5; ++i, hash /= 36) base.push_back(kDigits[hash % 36]);
+  std::string tail = "~" + std::to_string(attempt);
+  std::string alias = base.substr(0, 8 - std::min<size_t>(tail.size(), 7)) + tail;
+  std::string ext = hasExtension ? clean(std::string_view(upper).substr(dot + 1), 3) : std::string();
+  return ext.empty() ? alias : alias + "." + ext;
+}
+
 const FolderListing* ListFolder(const std::string& hostFolder) { return Listing(hostFolder); }
 
-const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, NameView view) {
+const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks) {
   FolderListing* listing = Listing(hostFolder);
   if (!listing) return nullptr;
-  if (const FolderEntry* e = Lookup(*listing, oemName, view)) return e;
+  const FolderEntry* e = Lookup(*listing, oemName);
   timespec now{};
-  if (!FolderTime(hostFolder, now)) return nullptr;
-  if (!SameTime(now, listing->modified)) {
+  if (!e && FolderTime(hostFolder, now) && !SameTime(now, listing->modified)) {
+    // Changed by someone else since it was read.
     ForgetFolder(hostFolder);
     listing = Listing(hostFolder);
-    return listing ? Lookup(*listing, oemName, view) : nullptr;
+    e = listing ? Lookup(*listing, oemName) : nullptr;
   }
-  // The folder looks unchanged. Where the host's folder times are coarse, a
-  // change in the same clock tick as our last look leaves the time alone:
-  // there, try the likely spellings on the host.
-  if (FolderTimesCatchEveryChange()) return nullptr;
-  std::string asGiven = codepage::OemToUtf8(oemName);
-  std::string upper = codepage::OemToUtf8(codepage::OemUpper(oemName));
-  std::string lower = asGiven;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  for (const std::string* name : {&asGiven, &upper, &lower}) {
-    if ((name != &asGiven && *name == asGiven) || (name == &lower && lower == upper)) continue;
-    if (listing->byHostName.count(*name) || !HostEntryExists(hostFolder + "/" + *name)) continue;
-    NoteAdded(hostFolder, *name);
-    listing = Listing(hostFolder);
-    if (const FolderEntry* e = listing ? Lookup(*listing, oemName, view) : nullptr) return e;
-  }
-  return nullptr;
+  return e && hideLinks && e->link ? nullptr : e;
 }
 
 const FolderEntry* FindHostName(const std::string& hostFolder, const std::string& hostName) {
@@ -289,38 +315,54 @@ const FolderEntry* FindHostName(const std::string& hostFolder, const std::string
   if (!listing) return nullptr;
   auto it = listing->byHostName.find(hostName);
   if (it != listing->byHostName.end()) return &listing->entries[it->second];
-  if (!HostEntryExists(hostFolder + "/" + hostName)) return nullptr;
-  NoteAdded(hostFolder, hostName);
+  struct stat st;
+  if (lstat(Join(hostFolder, hostName).c_str(), &st) != 0) return nullptr;
+  AddEntry(hostFolder, hostName, S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
   listing = Listing(hostFolder);
+  if (!listing) return nullptr;
   it = listing->byHostName.find(hostName);
   return it == listing->byHostName.end() ? nullptr : &listing->entries[it->second];
 }
 
-void NoteAdded(const std::string& hostFolder, const std::string& hostName) {
-  auto it = listings.find(hostFolder);
-  if (it == listings.end()) return;  // read afresh when next needed
-  FolderListing& listing = *it->second;
-  if (!listing.byHostName.count(hostName)) {
-    bool lossy = false;
-    FolderEntry e{hostName, HostToLongName(hostName, lossy), {}, false};
-    e.folder = IsHostFolder(hostFolder + "/" + hostName);
-    Place(listing, std::move(e), lossy, true);
-  }
-  FolderTime(hostFolder, listing.modified);
+void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder) {
+  AddEntry(hostFolder, hostName, isFolder ? DT_DIR : DT_REG);
 }
 
 void NoteRemoved(const std::string& hostFolder, const std::string& hostName) {
   auto it = listings.find(hostFolder);
-  if (it != listings.end() && it->second->byHostName.count(hostName)) ForgetFolder(hostFolder);
+  if (it != listings.end() && it->second.listing->byHostName.count(hostName)) ForgetFolder(hostFolder);
 }
 
-void ForgetFolder(const std::string& hostFolder) { listings.erase(hostFolder); }
+void ForgetFolder(const std::string& hostFolder) {
+  auto it = listings.find(hostFolder);
+  if (it != listings.end()) Drop(it);
+}
 
-void ForgetAllFolders() { listings.clear(); }
+void ForgetAllFolders() {
+  listings.clear();
+  uses.clear();
+  entriesKept = 0;
+}
+
+size_t OemCaseHash::operator()(std::string_view name) const {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : name) {
+    h ^= codepage::OemUpper(static_cast<unsigned char>(c));
+    h *= 0x100000001b3ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool OemCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (codepage::OemUpper(static_cast<unsigned char>(a[i])) != codepage::OemUpper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
 void ForgetHiddenNames() {
   hiddenNames.clear();
-  listings.clear();
+  ForgetAllFolders();
 }
 
 void SetHiddenName(const std::string& hostFolder, const std::string& hostName) {

@@ -1,10 +1,19 @@
 // What DOS sees of a host folder: for each host entry its long name in the
-// OEM code page and its 8.3 short name (the upper-case name itself when it is
-// a valid 8.3 name, else a generated alias such as LONGFI~1.TXT). Listings are
-// cached per host folder so that name lookups stay cheap in large folders.
+// OEM code page and its 8.3 short name. Listings are cached per host folder so
+// that name lookups stay cheap in large folders.
+//
+// A name given to DOS finds a host entry by three rules, in this order:
+//   1. the host name it converts to exactly;
+//   2. a long name that equals it without regard to case;
+//   3. a short name, only when the given name is itself a legal 8.3 name.
+// A host name without an exact OEM form (a character code page 850 lacks, a
+// character DOS refuses, a trailing dot or blank) has no long name of its own:
+// DOS sees it by its alias only, so no other name can capture it.
 #pragma once
 #include <sys/stat.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,36 +21,57 @@
 
 namespace machine {
 
-enum class NameView { Long, Short };  // long-name functions see both names, classic ones only 8.3
+enum class NameView { Long, Short };  // long-name functions report long names, classic ones 8.3
 
 struct FolderEntry {
   std::string hostName;   // UTF-8, as on the host
-  std::string longName;   // OEM; characters without an 850 form shown as '_'
+  std::string longName;   // OEM; the alias when the host name has no exact OEM form
   std::string shortName;  // OEM, upper case, 8.3
   bool folder = false;    // a directory (or a link to one)
+  bool link = false;      // a symbolic link of the host
+  bool exact = true;      // longName converts back to hostName
+  // A folder's own attributes and times, kept once read: a find on every
+  // folder of a path, once per extracted file, then costs no host call. DOS
+  // gives a folder the time it was made, so nothing here goes stale.
+  mutable std::shared_ptr<const struct stat> folderStat;
 };
 
+// OEM names compared without regard to case, as DOS compares them.
+struct OemCaseHash {
+  size_t operator()(std::string_view name) const;
+};
+struct OemCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// What is kept of host folders at most (see ForgetFolder).
+constexpr size_t kListingsKept = 64;
+constexpr size_t kEntriesKept = 4096;
+
 struct FolderListing {
-  std::vector<FolderEntry> entries;
-  std::unordered_map<std::string, size_t> byLongKey;   // upper-case long name
-  std::unordered_map<std::string, size_t> byShortName;
-  std::unordered_map<std::string, size_t> byHostName;
-  std::unordered_map<std::string, int> nextAlias;  // alias basis -> next number to try
-  timespec modified{};                             // folder's mtime when last in step
+  std::deque<FolderEntry> entries;  // a deque: the indexes below view its names
+  std::unordered_map<std::string_view, size_t, OemCaseHash, OemCaseEqual> byLongKey;  // exact entries only
+  std::unordered_map<std::string_view, size_t> byShortName;
+  std::unordered_map<std::string_view, size_t> byHostName;
+  timespec modified{};  // folder's mtime when last in step
 };
 
 // The cached listing of a host folder, read when missing; nullptr when the
 // folder cannot be listed. Valid until the next call into this module.
 const FolderListing* ListFolder(const std::string& hostFolder);
-// Looks a name (OEM, as a DOS function got it) up in a folder. A miss rereads
-// a folder changed since it was listed, and tries the name as given, in upper
-// and in lower case on the host, so that entries made by others are found.
-const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, NameView view);
+// Looks a name (OEM, as a DOS function got it, already cut to 8.3 where DOS
+// cuts) up by the three rules. A miss rereads a folder changed since it was
+// listed. hideLinks: a symbolic link counts as no entry at all.
+const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks = false);
 const FolderEntry* FindHostName(const std::string& hostFolder, const std::string& hostName);
-// The program made (or removed) an entry: keep the listing in step.
-void NoteAdded(const std::string& hostFolder, const std::string& hostName);
+// The program made (or removed) an entry: keep the listing in step. isFolder
+// says what was made, so that the host need not be asked.
+void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder);
 void NoteRemoved(const std::string& hostFolder, const std::string& hostName);
 // Drops one listing (it is read again when next needed), or all of them.
+// At most kListingsKept listings with kEntriesKept entries in all are kept
+// (more only while one folder alone holds more), the least recently used go
+// first, so memory does not grow with the number of folders a run visits.
 void ForgetFolder(const std::string& hostFolder);
 void ForgetAllFolders();
 void ForgetHiddenNames();
@@ -56,5 +86,9 @@ bool IsValidShortName(std::string_view oemUpper);
 std::string NormalizeShortName(std::string_view oem);
 // Whether a long name (OEM) uses only characters allowed in long names.
 bool IsValidLongName(std::string_view oem);
+// The alias a long name gets: derived from the host name alone, so that it
+// stays the same whatever else the folder holds. attempt counts up from 1
+// when two names of one folder come to the same alias.
+std::string AliasFor(const std::string& hostName, const std::string& longName, int attempt);
 
 }  // namespace machine

@@ -99,7 +99,11 @@ std::optional<std::string> HostTempValue(const char* name) {
   const char* v = std::getenv(name);
   if (!v || !*v) v = std::getenv("TMPDIR");
   if (!v || !*v) v = "/tmp";
-  return HostToDosPath(v);
+  // A folder whose names code page 850 lacks is reached through its aliases
+  // while it exists; one that does not exist yet has no DOS name at all.
+  auto dos = HostToDosPath(v);
+  if (!dos) Warn(std::string(name) + ": " + v + " has no DOS form; left out of the environment");
+  return dos;
 }
 
 void AddEnvironment(std::string& block, const std::string& name, const std::string& value) {
@@ -234,9 +238,10 @@ void LoadText(const std::string& text, const std::string& base) {
   unsigned generation = m.generation + 1;
   ForgetAllFolders();
   ForgetHiddenNames();
+  SetConfinedFolder(std::string());
   DefaultMachine(m);
   m.generation = generation;
-  IniFile ini = ParseIni(text);
+  IniFile ini = ParseIni(text, IniComments::AlsoBehindValues);
   ApplyProfile(m, ini, base);
   Finish(m, ini.Find("environment") != nullptr);
 }
@@ -271,19 +276,33 @@ void Load(const std::string& profileText) { LoadText(profileText, HostCwd()); }
 
 void LoadFromEnvironment() {
   const char* path = std::getenv("KORVEX_MACHINE");
-  if (!path || !*path) {
-    Load("");
-    return;
+  std::string name = path ? path : "";
+  std::string text;
+  bool readable = true;
+  if (!name.empty()) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    readable = static_cast<bool>(in);
+    text = content.str();
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Warn(std::string("cannot read ") + path + "; using the defaults");
+  // The first question to the machine loads it; a task start that finds the
+  // same profile in force keeps it, so its warnings are not given twice.
+  static struct {
+    bool valid = false;
+    std::string name, text;
+    unsigned generation = 0;
+  } inForce;
+  if (inForce.valid && inForce.name == name && inForce.text == text && inForce.generation == State().generation) return;
+  if (name.empty()) {
     Load("");
-    return;
+  } else if (!readable) {
+    Warn("cannot read " + name + "; using the defaults");
+    Load("");
+  } else {
+    LoadText(text, NormalHostPath(std::filesystem::path(name).parent_path().string(), HostCwd()));
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  LoadText(text.str(), NormalHostPath(std::filesystem::path(path).parent_path().string(), HostCwd()));
+  inForce = {true, name, text, State().generation};
 }
 
 WORD VersionWord() { return State().version; }
@@ -299,25 +318,25 @@ unsigned Generation() { return State().generation; }
 
 std::string WindowsFolder() {
   MachineState& m = State();
-  std::string host;
-  if (m.windowsFolder.empty()) {
-    host = DefaultWindowsHostFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(host, ec);
-    auto dos = HostToDosPath(host);
-    if (!dos) return {};
-    return *dos;
-  }
-  // A Windows machine always has its Windows folder: make it when missing.
-  ResolvedPath r = Resolve(m.windowsFolder, NameView::Long);
+  if (!m.windowsFolder.empty()) return m.windowsFolder;
+  auto dos = HostToDosPath(DefaultWindowsHostFolder());
+  return dos ? *dos : std::string();
+}
+
+std::string MakeWindowsFolder() {
+  // A Windows machine always has its Windows folder; the stand-in makes it
+  // the first time a program asks where it is, and not before.
+  std::string folder = WindowsFolder();
+  if (folder.empty()) return folder;
+  ResolvedPath r = Resolve(folder, NameView::Long);
   if (!r.exists) {
-    if (auto h = DosToHostPath(m.windowsFolder)) {
+    if (auto h = DosToHostPath(folder)) {
       std::error_code ec;
       std::filesystem::create_directories(*h, ec);
       ForgetAllFolders();
     }
   }
-  return m.windowsFolder;
+  return folder;
 }
 
 std::optional<std::string> WinIniValue(const std::string& section, const std::string& key) {

@@ -59,8 +59,18 @@ int MakeDirectory(LPCSTR path) {
     if (r.carry) Sfx.LastDosError = r.ax;
   }
   int result = MapDosError();
-  // DOS refuses a name that exists with "access denied": the folder is there.
-  return Sfx.FileErrorCode == 13 ? 0 : result;
+  if (Sfx.FileErrorCode != 13) return result;
+  // DOS refuses a name that exists with "access denied", but also a folder it
+  // may not make (read-only, no permission, full disk): only a folder that is
+  // really there counts as made.
+  WORD dosError = Sfx.LastDosError;
+  size_t length = std::strlen(buffer);
+  while (length > 3 && (buffer[length - 1] == '\\' || buffer[length - 1] == '/')) buffer[--length] = '\0';
+  bool wildcard = std::strpbrk(buffer, "*?") != nullptr;  // would find some other entry
+  bool folderThere = !wildcard && FindEntry(buffer) == 0 && (Sfx.FindData.Attributes & 0x10);
+  Sfx.LastDosError = dosError;
+  Sfx.FileErrorCode = 13;
+  return folderThere ? 0 : -1;
 }
 
 int FindEntry(LPCSTR path) {

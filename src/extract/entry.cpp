@@ -1,8 +1,8 @@
 // Entry extraction: the steps that turn one entry of the archive into a file
 // or a folder under the target folder, in the order the walker calls them.
+#include <algorithm>
 #include <cstring>
 
-#include "dos/link_check.h"
 #include "dosfs/dosfs.h"
 #include "extract/entry_name.h"
 #include "extract/extract.h"
@@ -41,15 +41,6 @@ void JoinTargetFolder(char* work, const char* name) {
   std::strcat(work, name);
 }
 
-// Paths below the target folder must not pass through a link of the host:
-// an existing link there could lead an entry anywhere. The target folder
-// itself is the user's choice and is not examined.
-size_t TargetFolderLength() { return std::strlen(Sfx.TargetFolder); }
-
-bool PrefixIsLinkBelowTarget(const char* prefix) {
-  return std::strlen(prefix) > TargetFolderLength() && DosPathIsHostLink(prefix);
-}
-
 [[noreturn]] void FailCannotCreateFolder(const char* oemPrefix) {
   char ansi[WorkPathBytes];
   OemToAnsi(oemPrefix, ansi);
@@ -63,16 +54,19 @@ bool PrefixIsLinkBelowTarget(const char* prefix) {
 }  // namespace
 
 void SanitizeEntryName() {
+  // The name takes its final form here, once: FileOpen gets it in ANSI and
+  // turns it back into OEM, so a character without an ANSI form (a box line
+  // becomes '-') must be what the questions and tests before it see too.
+  OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
   if (!VolumeHasLongNames()) {
-    OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
     for (char* p = Sfx.EntryPathAnsi; *p; ++p) {
       if (*p == '/')
         *p = '\\';
       else if (IsReplacedInShortNames(static_cast<BYTE>(*p)))
         *p = '_';
     }
-    AnsiToOem(Sfx.EntryPathAnsi, Sfx.EntryPath);
   }
+  AnsiToOem(Sfx.EntryPathAnsi, Sfx.EntryPath);
   // With or without long names a stored name must not reach outside the
   // target folder: "../x", "a/../../x", "\x", "C:x" and the like are confined.
   ConfineEntryName(Sfx.EntryPath);
@@ -98,10 +92,10 @@ int BuildTargetPath() {
 }
 
 int CheckFileInUse(LPSTR path) {
-  char moduleFile[260] = "";
-  HMODULE module = GetModuleHandle(path);
-  if (module) GetModuleFileName(module, moduleFile, sizeof moduleFile);
-  if (lstrcmpi(moduleFile, path) != 0) return 0;
+  // The platform finds a module by its file, however the path spells it
+  // (host form, case, a trailing dot or blank that DOS drops), so no
+  // comparison of names follows.
+  if (!GetModuleHandle(path)) return 0;
 
   OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
   FormatMessageText(MSG_FILE_IN_USE, static_cast<LPCSTR>(Sfx.EntryPathAnsi));
@@ -132,7 +126,6 @@ int CreateFolders() {
     size_t separator = position;
     while (!IsSeparator(work[separator])) ++separator;
     work[separator] = '\0';
-    if (PrefixIsLinkBelowTarget(work)) FailCannotCreateFolder(work);
     if (FindEntry(work) != 0) {
       bool bareDrive = work[1] == ':' && separator == 2;
       if (!bareDrive && MakeDirectory(work) != 0) FailCannotCreateFolder(work);
@@ -166,8 +159,6 @@ int ConfirmOverwrite() {
 
 void CreateOutputFile() {
   OemToAnsi(Sfx.EntryPath, Sfx.EntryPathAnsi);
-  // The folders on the way were examined when they were made.
-  if (PrefixIsLinkBelowTarget(Sfx.EntryPath)) FailCannotCreateOutput(Sfx.EntryPathAnsi);
   FileHandle handle = FileOpen(Sfx.EntryPathAnsi, OPEN_CREATE_OUTPUT, 0x180);
   if (handle == -1) FailCannotCreateOutput(Sfx.EntryPathAnsi);
   Sfx.OutputHandle = handle;
@@ -184,10 +175,16 @@ void ExtractEntryData() {
     switch (Sfx.CurrentHeader.Method) {
       case METHOD_STORED: {
         ShowCurrentFile();
-        WORD byte;
-        while (NextInputByte(byte)) {
-          *Sfx.OutputCursor++ = static_cast<BYTE>(byte);
-          if (++Sfx.OutputCount == IO_BLOCK) FlushOutput();
+        // Byte for byte from the input block to the output block, a run at a
+        // time: the same refills and flushes at the same points.
+        while (Sfx.InputCount > 0 || (!Sfx.MemoryMode && RefillInput() != 0)) {
+          WORD run = static_cast<WORD>(std::min<int>(Sfx.InputCount, IO_BLOCK - Sfx.OutputCount));
+          std::memcpy(Sfx.OutputCursor, Sfx.InputCursor, run);
+          Sfx.OutputCursor += run;
+          Sfx.InputCursor += run;
+          Sfx.InputCount = static_cast<int16_t>(Sfx.InputCount - run);
+          Sfx.OutputCount = static_cast<WORD>(Sfx.OutputCount + run);
+          if (Sfx.OutputCount == IO_BLOCK) FlushOutput();
         }
         break;
       }

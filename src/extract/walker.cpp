@@ -81,7 +81,31 @@ void ProcessFolderEntry() {
 
 bool ReadArchive(void* buffer, WORD count) { return FileRead(Sfx.ArchiveHandle, buffer, count) == count; }
 
+namespace {
+
+// On a spanned set the bytes to pass over may go on on the next disk: seek
+// at most to the end of this disk's part and ask for the next disk for the
+// rest, as a read would.
+void SkipAcrossDisks(DWORD count) {
+  constexpr DWORD SeekFailed = 0xFFFFFFFF;
+  while (count > 0) {
+    DWORD position = static_cast<DWORD>(FileSeek(Sfx.ArchiveHandle, 0, 1));
+    DWORD end = static_cast<DWORD>(FileSeek(Sfx.ArchiveHandle, 0, 2));
+    if (position == SeekFailed || end == SeekFailed) return;  // shows at the next read
+    DWORD left = end > position ? end - position : 0;
+    if (count <= left) {
+      FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(position + count), 0);
+      return;
+    }
+    count -= left;
+    RequestDisk(static_cast<WORD>(Sfx.CurrentDisk + 1), Sfx.SpanFileIsExe);
+  }
+}
+
+}  // namespace
+
 void SkipArchiveBytes(DWORD count) {
+  if (Sfx.Spanning) return SkipAcrossDisks(count);
   // A relative seek takes a signed offset: sizes beyond its range go in two steps.
   constexpr DWORD MaxStep = 0x7FFFFFFF;
   while (count > MaxStep) {
@@ -109,10 +133,13 @@ int RunExtraction() {
       if (FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(zipStart), 0) != zipStart)
         FailWithMessage(GetMessageText(MSG_SEEK_ERROR));
     }
+    // Whatever the archive's names say, the run writes below its target folder only.
+    DosConfineWrites(Sfx.TargetFolder);
     WalkArchive();
   } catch (const AbortSignal& signal) {
     code = signal.code;
   }
+  DosConfineWrites(nullptr);
   // Whatever the walk left half done must not leak into the next decoding or
   // into the catch point that is in force again from here on.
   Sfx.RunDepth = outerRunDepth;
@@ -163,7 +190,9 @@ void ProcessEntry() {
   ReadEntryName(header.NameLength, Sfx.EntryPath);
   SkipArchiveBytes(header.ExtraLength);
 
-  if (header.NameLength > 0 && IsSeparator(Sfx.EntryPath[header.NameLength - 1]))
+  // A NUL inside the stored name ends it, for this test as for every later step.
+  size_t nameLength = std::strlen(Sfx.EntryPath);
+  if (nameLength > 0 && IsSeparator(Sfx.EntryPath[nameLength - 1]))
     ProcessFolderEntry();
   else
     ProcessFileEntry();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "inflate/bit_input.h"
+#include "inflate/fast_tables.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ inline void CopyPiece(BYTE* to, const BYTE* from, unsigned n) {
   // from == to: distance 32768, every byte is copied onto itself
 }
 
-// Copies `length` bytes from `source` to WindowPos in pieces that keep both
-// positions inside the window.
-__attribute__((noinline)) void CopyMatchInPieces(BYTE* window, unsigned& pos, unsigned source, unsigned length) {
+// Copies `length` bytes from `source` to `pos` in pieces that keep both
+// positions inside the window; returns the new position.
+__attribute__((noinline)) unsigned CopyMatchInPieces(BYTE* window, unsigned pos, unsigned source, unsigned length) {
   while (length > 0) {
     source &= WINDOW_SIZE - 1;
     unsigned piece = WINDOW_SIZE - (source > pos ? source : pos);
@@ -92,6 +93,7 @@ __attribute__((noinline)) void CopyMatchInPieces(BYTE* window, unsigned& pos, un
       pos = 0;
     }
   }
+  return pos;
 }
 
 // The common match: one piece behind WindowPos that does not fill the window.
@@ -101,8 +103,7 @@ __attribute__((always_inline)) inline unsigned CopyMatch(BYTE* window, unsigned 
     CopyPiece(window + pos, window + source, length);
     return pos + length;
   }
-  CopyMatchInPieces(window, pos, source, length);
-  return pos;
+  return CopyMatchInPieces(window, pos, source, length);
 }
 
 inline void PutLiteral(BYTE* window, unsigned& pos, BYTE value) {
@@ -156,125 +157,234 @@ __attribute__((noinline)) int DecodeSymbolExactly(DecodeState& s, const CodeEntr
 // the path from one table entry to the next.
 inline uint64_t Mask(unsigned n) { return (uint64_t{1} << n) - 1; }
 
+inline void Store64(BYTE* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// A match copy inside the window whose destination ends at least eight bytes
+// before the end of the window block. Copies eight bytes at a time; the bytes
+// the last group writes past the match are put back. `distance` is how far
+// the source lies behind the destination, or 8 or more for a source that the
+// writes do not reach.
+inline void CopyWords(BYTE* to, const BYTE* from, unsigned distance, unsigned length) {
+  const uint64_t behind = Load64(to + length);
+  unsigned done = 0;
+  if (distance >= 8) {
+    do {
+      Store64(to + done, Load64(from + done));
+      done += 8;
+    } while (done < length);
+  } else if (distance == 1) {
+    const uint64_t run = *from * 0x0101010101010101ull;
+    do {
+      Store64(to + done, run);
+      done += 8;
+    } while (done < length);
+  } else {
+    // Each group's first `distance` bytes are final; the rest is written
+    // again by the next group.
+    do {
+      Store64(to + done, Load64(from + done));
+      done += distance;
+    } while (done < length);
+  }
+  Store64(to + length, behind);
+}
+
+// The fast path's bit state between its symbols. Input bits are counted from
+// the first bit held when the fast path started. The exact path draws a byte
+// when a field needs a bit of it: `ahead` is how far the fields decoded so far
+// have needed bits beyond those consumed, so that the bytes the exact path
+// would have drawn are known when the fast path stops.
+struct FastState {
+  uint64_t bits;   // the low `count` bits are the next input bits
+  unsigned count;
+  int ahead;
+  unsigned pos;    // WindowPos
+};
+
+struct BlockCodes {
+  const CodeEntry* literalTable;
+  const CodeEntry* distanceTable;
+  unsigned literalBits;
+  unsigned distanceBits;
+};
+
+inline void Need(FastState& f, int n) { f.ahead = f.ahead > n ? f.ahead : n; }
+inline void Drop(FastState& f, unsigned n) {
+  f.bits >>= n;
+  f.count -= n;
+  f.ahead -= static_cast<int>(n);
+}
+
+// Through the links of a code longer than its table's width; false for an invalid code.
+inline bool FollowLinks(FastState& f, CodeEntry& entry) {
+  do {
+    if (entry.Op == OpInvalid) return false;
+    Drop(f, entry.Bits);
+    unsigned x = entry.Op - OpLiteral;
+    Need(f, static_cast<int>(x));
+    entry = SubTable(entry)[f.bits & Mask(x)];
+  } while (entry.Op > OpLiteral);
+  return true;
+}
+
+// The distance of a match through the decoding tables, then the copy.
+__attribute__((noinline)) int MatchThroughTables(FastState& f, const BlockCodes& codes, unsigned length, BYTE* window) {
+  if (codes.distanceTable == nullptr) {
+    Need(f, 0);
+    return BadCode;
+  }
+  Need(f, static_cast<int>(codes.distanceBits));
+  CodeEntry entry = codes.distanceTable[f.bits & LowBitMask[codes.distanceBits]];
+  if (entry.Op > OpLiteral && !FollowLinks(f, entry)) return BadCode;
+  Drop(f, entry.Bits);
+  unsigned extra = entry.Op;
+  Need(f, static_cast<int>(extra));
+  unsigned source = (f.pos - entry.Value - static_cast<unsigned>(f.bits & Mask(extra))) & 0xFFFF;
+  Drop(f, extra);
+  f.pos = CopyMatch(window, f.pos, source, length);
+  return NextSymbol;
+}
+
+// One whole symbol through the decoding tables, with every window check: codes
+// longer than the fast lookup, the end of the block, invalid codes, and
+// symbols near the window's end. Needs 48 bits in the buffer.
+__attribute__((noinline)) int SymbolThroughTables(FastState& f, const BlockCodes& codes, BYTE* window) {
+  Need(f, static_cast<int>(codes.literalBits));
+  CodeEntry entry = codes.literalTable[f.bits & LowBitMask[codes.literalBits]];
+  if (entry.Op > OpLiteral && !FollowLinks(f, entry)) return BadCode;
+  Drop(f, entry.Bits);
+  if (entry.Op == OpLiteral) {
+    PutLiteral(window, f.pos, static_cast<BYTE>(entry.Value));
+    return NextSymbol;
+  }
+  if (entry.Op == OpEndOfBlock) return EndOfBlock;
+  // The length's extra bits need no mark of their own: the distance lookup
+  // right after them reaches at least as far.
+  unsigned extra = entry.Op;
+  unsigned length = entry.Value + static_cast<unsigned>(f.bits & Mask(extra));
+  Drop(f, extra);
+  return MatchThroughTables(f, codes, length, window);
+}
+
 // Symbols the fast way while at least eight input bytes are buffered. Returns
 // EndOfBlock, BadCode or InputLow; the input and `s` are left exactly as the
 // exact path would have left them.
-__attribute__((noinline)) int DecodeSymbolsFast(DecodeState& s, const CodeEntry* literalTable, const CodeEntry* distanceTable,
-                      unsigned literalBits, unsigned distanceBits, BYTE* window) {
+__attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, const FastTables& fast,
+                                                                 const BlockCodes& codes, BYTE* window) {
+  // Far enough from the window's end that a symbol after a literal entry (two
+  // bytes), 258 bytes and the eight bytes a match copy puts back all fit.
+  constexpr unsigned FastPosLimit = WINDOW_SIZE - 262;
   const BYTE* const start = Sfx.InputCursor;
   const BYTE* const end = start + Sfx.InputCount;
   const BYTE* in = start;
   const unsigned heldAtStart = s.count;
   uint64_t bits = s.bits;
-  unsigned count = s.count;  // bits loaded and not consumed
+  unsigned count = s.count;  // bits loaded and not consumed: the low six bits
+  int ahead = 0;
   unsigned pos = s.pos;
-  uint32_t consumed = 0;     // bits consumed since the start
-  uint32_t mark = heldAtStart;  // the furthest position (from the start) any field has needed
-  const uint64_t literalMask = LowBitMask[literalBits];
-  const uint64_t distanceMask = LowBitMask[distanceBits];
   int result;
 
-  auto need = [&](unsigned n) {
-    uint32_t reach = consumed + n;
-    mark = reach > mark ? reach : mark;
+  // A fast entry's code: its bits, and how far its lookups needed bits.
+  auto dropCode = [&](uint32_t entry) {
+    int over = static_cast<int>((entry >> FastOverhangShift) & FastOverhangMask);
+    bits >>= entry & 63;
+    count -= entry;
+    ahead -= static_cast<int>(entry & FastCodeBits);
+    ahead = ahead > over ? ahead : over;
   };
-  auto drop = [&](unsigned n) {
+  auto dropExtra = [&](unsigned n) {
     bits >>= n;
     count -= n;
-    consumed += n;
+    ahead -= static_cast<int>(n);
   };
-  // Through the links of a code longer than its table's width; false for an invalid code.
-  auto followLinks = [&](CodeEntry& entry) {
-    do {
-      if (entry.Op == OpInvalid) return false;
-      drop(entry.Bits);
-      unsigned x = entry.Op - OpLiteral;
-      need(x);
-      entry = SubTable(entry)[bits & Mask(x)];
-    } while (entry.Op > OpLiteral);
-    return true;
-  };
-
-  // Tops the buffer up to 56..63 bits: enough for a whole length/distance
-  // pair. Bits above `count` are the input bits that follow, so topping up
-  // leaves the bits already held as they are.
+  // Tops the buffer up to 56..63 bits. Bits above `count` are the input bits
+  // that follow, so topping up leaves the bits already held as they are.
   auto refill = [&] {
-    bits |= Load64(in) << count;
-    in += (63 - count) >> 3;
+    bits |= Load64(in) << (count & 63);
+    in += 7 - ((count & 63) >> 3);
     count |= 56;
   };
-  auto roomForRefill = [&] { return end - in >= static_cast<ptrdiff_t>(FastInputBytes); };
+  // The slow routines work on the state in memory.
+  auto slow = [&](auto routine) {
+    FastState f = {bits, count & 63, ahead, pos};
+    int r = routine(f);
+    bits = f.bits;
+    count = f.count;
+    ahead = f.ahead;
+    pos = f.pos;
+    return r;
+  };
 
-  if (!roomForRefill()) {
-    result = InputLow;
-  } else {
+  for (;;) {
+    if (end - in < static_cast<ptrdiff_t>(FastInputBytes)) {
+      result = InputLow;
+      break;
+    }
     refill();
-    // Every symbol starts with a lookup of the literal/length code; it is made
-    // as early as the bits allow.
-    need(literalBits);
-    CodeEntry entry = literalTable[bits & literalMask];
-    for (;;) {
-      if (entry.Op > OpLiteral && !followLinks(entry)) {
-        result = BadCode;
-        break;
-      }
-      drop(entry.Bits);
-      if (entry.Op == OpLiteral) {
-        // At least 41 bits are left: enough to look the next symbol up first.
-        BYTE value = static_cast<BYTE>(entry.Value);
-        need(literalBits);
-        entry = literalTable[bits & literalMask];
-        window[pos++] = value;
-        if (pos == WINDOW_SIZE) {
-          FlushWindow(WINDOW_SIZE);
-          pos = 0;
-        }
-        if (!roomForRefill()) {
-          result = InputLow;
-          break;
-        }
-        refill();
+    uint32_t entry = fast.literal[bits & Mask(FastLiteralBits)];
+    if (pos > FastPosLimit || (entry & FastOther)) {
+      result = slow([&](FastState& f) { return SymbolThroughTables(f, codes, window); });
+      if (result != NextSymbol) break;
+      continue;
+    }
+    if (entry & FastLiteral) {
+      // One or two literals; a single one is stored twice at the same place.
+      unsigned pair = (entry >> FastPairShift) & 1;
+      dropCode(entry);
+      window[pos] = static_cast<BYTE>(entry >> FastValueShift);
+      window[pos + pair] = static_cast<BYTE>(entry >> 24);
+      pos += 1 + pair;
+      // At least 45 bits are left: enough for another literal entry, or for a
+      // whole length/distance pair of the fast tables.
+      entry = fast.literal[bits & Mask(FastLiteralBits)];
+      if (entry & FastOther) continue;
+      if (entry & FastLiteral) {
+        pair = (entry >> FastPairShift) & 1;
+        dropCode(entry);
+        window[pos] = static_cast<BYTE>(entry >> FastValueShift);
+        window[pos + pair] = static_cast<BYTE>(entry >> 24);
+        pos += 1 + pair;
         continue;
       }
-      if (entry.Op == OpEndOfBlock) {
-        result = EndOfBlock;
-        break;
-      }
-      // The length's extra bits need no mark of their own: the distance
-      // lookup right after them reaches at least as far.
-      unsigned extra = entry.Op;
-      unsigned length = entry.Value + static_cast<unsigned>(bits & Mask(extra));
-      drop(extra);
+    }
+    // A length; its extra bits are covered by the distance lookup's need.
+    dropCode(entry);
+    unsigned extra = (entry >> FastExtraShift) & 7;
+    const unsigned length = (entry >> FastValueShift) + static_cast<unsigned>(bits & Mask(extra));
+    dropExtra(extra);
 
-      if (distanceTable == nullptr) {
-        need(0);
-        result = BadCode;
-        break;
+    const uint32_t d = fast.distance[bits & Mask(FastDistanceBits)];
+    if (d & FastDistanceOther) {
+      result = slow([&](FastState& f) { return MatchThroughTables(f, codes, length, window); });
+      if (result != NextSymbol) break;
+      continue;
+    }
+    dropCode(d);
+    extra = (d >> FastExtraShift) & 15;
+    ahead = ahead > static_cast<int>(extra) ? ahead : static_cast<int>(extra);
+    const unsigned distance = (d >> FastValueShift) + static_cast<unsigned>(bits & Mask(extra));
+    dropExtra(extra);
+    if (distance <= pos) {
+      CopyWords(window + pos, window + pos - distance, distance, length);
+      pos += length;
+    } else {
+      // From the older part of the window: in one piece when the source does
+      // not wrap and lies clear of what the copy writes.
+      unsigned source = (pos - distance) & (WINDOW_SIZE - 1);
+      if (source + length <= WINDOW_SIZE && source >= pos + length + 8) {
+        CopyWords(window + pos, window + source, 8, length);
+        pos += length;
+      } else {
+        pos = CopyMatchInPieces(window, pos, source, length);
       }
-      need(distanceBits);
-      entry = distanceTable[bits & distanceMask];
-      if (entry.Op > OpLiteral && !followLinks(entry)) {
-        result = BadCode;
-        break;
-      }
-      drop(entry.Bits);
-      extra = entry.Op;
-      need(extra);
-      unsigned source = (pos - entry.Value - static_cast<unsigned>(bits & Mask(extra))) & 0xFFFF;
-      drop(extra);
-      pos = CopyMatch(window, pos, source, length);
-      if (!roomForRefill()) {
-        result = InputLow;
-        break;
-      }
-      refill();
-      need(literalBits);
-      entry = literalTable[bits & literalMask];
     }
   }
 
   // Hand back what the exact path would not have drawn yet.
-  uint32_t drawn = mark > heldAtStart ? (mark - heldAtStart + 7) >> 3 : 0;
+  count &= 63;
+  const unsigned consumed = heldAtStart + 8 * static_cast<unsigned>(in - start) - count;
+  const int mark = static_cast<int>(consumed) + ahead;
+  const unsigned drawn = mark > static_cast<int>(heldAtStart) ? (static_cast<unsigned>(mark) - heldAtStart + 7) >> 3 : 0;
   Sfx.InputCursor = const_cast<BYTE*>(start) + drawn;
   Sfx.InputCount = static_cast<int16_t>(end - Sfx.InputCursor);
   if (drawn > 0) Sfx.InputByte = start[drawn - 1];
@@ -284,16 +394,49 @@ __attribute__((noinline)) int DecodeSymbolsFast(DecodeState& s, const CodeEntry*
   return result;
 }
 
+// The same code twice: once for any x86-64 processor, once for those with the
+// BMI2 shifts (shifts by a register without flags), chosen at run time.
+__attribute__((noinline)) int DecodeSymbolsFastPlain(DecodeState& s, const FastTables& fast, const BlockCodes& codes,
+                                                     BYTE* window) {
+  return DecodeSymbolsFastBody(s, fast, codes, window);
+}
+#if defined(__x86_64__)
+__attribute__((noinline, target("bmi2"))) int DecodeSymbolsFastBmi2(DecodeState& s, const FastTables& fast,
+                                                                     const BlockCodes& codes, BYTE* window) {
+  return DecodeSymbolsFastBody(s, fast, codes, window);
+}
+const bool HasBmi2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
+int DecodeSymbolsFast(DecodeState& s, const FastTables& fast, const BlockCodes& codes, BYTE* window) {
+#if defined(__x86_64__)
+  if (HasBmi2) return DecodeSymbolsFastBmi2(s, fast, codes, window);
+#endif
+  return DecodeSymbolsFastPlain(s, fast, codes, window);
+}
+
 }  // namespace
 
 int DecodeSymbols(const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits, int distanceBits) {
+  static FastTables fast;
+  if (literalTable != nullptr) BuildFastTables(fast, literalTable, distanceTable, literalBits, distanceBits);
+  return DecodeSymbolsWith(fast, literalTable, distanceTable, literalBits, distanceBits);
+}
+
+int DecodeSymbolsWith(const FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable,
+                      int literalBits, int distanceBits) {
   if (literalTable == nullptr) return 1;  // no symbol can be decoded
   BYTE* const window = Sfx.SlideWindow;
   DecodeState s = {Sfx.BitBuffer, Sfx.BitCount, Sfx.WindowPos};
   for (;;) {
     int result;
     if (Sfx.InputCount >= static_cast<int>(FastInputBytes)) {
-      result = DecodeSymbolsFast(s, literalTable, distanceTable, literalBits, distanceBits, window);
+      const BlockCodes codes = {literalTable, distanceTable, static_cast<unsigned>(literalBits),
+                                static_cast<unsigned>(distanceBits)};
+      result = DecodeSymbolsFast(s, fast, codes, window);
       if (result == InputLow) continue;
     } else {
       result = DecodeSymbolExactly(s, literalTable, distanceTable, literalBits, distanceBits, window);

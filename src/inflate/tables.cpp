@@ -119,7 +119,10 @@ int BuildDecodeTable(const WORD* lengths, UINT n, UINT simpleCount, const WORD* 
         }
         CodeEntry* block = AllocateTableBlock(j);
         if (block == nullptr) {
-          if (level > 0) FreeDecodeTables(table);
+          if (level > 0) {
+            FreeDecodeTables(table);
+            table = nullptr;  // the caller must not free the chain again
+          }
           FailWithMessage(OutOfMemoryText);
         }
         CodeEntry* fresh = block + 1;

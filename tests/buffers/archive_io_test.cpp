@@ -11,6 +11,7 @@
 #include "dos/dos_fixture.h"
 #include "dosfs/dosfs.h"
 #include "extract/extract.h"
+#include "inflate/inflate.h"
 #include "kernel/heap_control.h"
 #include "run/run.h"
 #include "screen/screen.h"
@@ -32,6 +33,30 @@ std::string Pattern(size_t size, unsigned seed = 3) {
 }
 
 size_t Reads(const std::vector<WORD>& trace) { return static_cast<size_t>(std::count(trace.begin(), trace.end(), 0x3F)); }
+
+// Words in random order: Huffman-coded blocks with matches, never stored ones.
+std::string Words(size_t size) {
+  static const char* const words[] = {"Datei", "entpackt", "the", "archive", "Verzeichnis", "und", "Diskette", "a"};
+  std::mt19937 rng(5);
+  std::string s;
+  while (s.size() < size) s += std::string(words[rng() % 8]) + (rng() % 9 ? " " : "\n");
+  s.resize(size);
+  return s;
+}
+
+std::string RawDeflate(const std::string& data, int strategy) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, strategy);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
 
 class ArchiveIo : public ::testing::Test {
  protected:
@@ -164,6 +189,43 @@ TEST_F(ArchiveIo, FailedWriteNamesTheFile) {
   EXPECT_THROW(FlushRest(), AbortSignal);
   std::string box = LastBox();
   EXPECT_NE(box.find("Fehler beim Schreiben von C:\\\\ZIEL\\\\BRIEF.TXT"), std::string::npos) << box;
+}
+
+TEST_F(ArchiveIo, AbortInsideADeflatedEntryFreesTheBlockTables) {
+  // The abort unwinds through the block being decoded; the local heap holds
+  // afterwards exactly what it held before the entry.
+  struct Case {
+    const char* name;
+    int strategy;
+    bool readError;  // else the output file cannot be written
+  };
+  const std::string data = Words(200000);
+  for (const Case& k : {Case{"dynamic codes, read error", Z_DEFAULT_STRATEGY, true},
+                        Case{"fixed codes, read error", Z_FIXED, true},
+                        Case{"dynamic codes, write error", Z_DEFAULT_STRATEGY, false},
+                        Case{"fixed codes, write error", Z_FIXED, false}}) {
+    SCOPED_TRACE(k.name);
+    const std::string compressed = RawDeflate(data, k.strategy);
+    ASSERT_GT(compressed.size(), 8000u);
+    const uint32_t bytesBefore = kernel::LocalHeapBytesInUse();
+    const size_t blocksBefore = kernel::LocalHeapBlocksInUse();
+    OpenArchive(k.readError ? compressed.substr(0, compressed.size() / 2) : compressed,
+                static_cast<DWORD>(compressed.size()));
+    Sfx.OutputHandle = FileOpen("C:\\OUT.BIN", OPEN_CREATE_OUTPUT);
+    ASSERT_GE(Sfx.OutputHandle, 0);
+    if (!k.readError) FileClose(Sfx.OutputHandle);  // writes to a closed handle fail
+    lstrcpy(Sfx.EntryPathAnsi, "C:\\OUT.BIN");
+    Sfx.OutputCursor = Sfx.OutputBuffer;
+    Sfx.OutputCount = 0;
+    Sfx.RunningCrc = 0xFFFFFFFF;
+    screen::UseScript("answer IDOK\n");
+    EXPECT_THROW(Inflate(), AbortSignal);
+    EXPECT_NE(LastBox().find(k.readError ? "<2>" : "Fehler beim Schreiben"), std::string::npos) << LastBox();
+    EXPECT_EQ(kernel::LocalHeapBlocksInUse(), blocksBefore);
+    EXPECT_EQ(kernel::LocalHeapBytesInUse(), bytesBefore);
+    if (k.readError) FileClose(Sfx.OutputHandle);
+    FileClose(Sfx.ArchiveHandle);
+  }
 }
 
 }  // namespace

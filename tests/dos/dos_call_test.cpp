@@ -83,7 +83,7 @@ TEST_F(DosCall, ClassicFunctionsSeeShortNames) {
   EXPECT_EQ(Io(0x3F00, r.ax, buffer, sizeof buffer).ax, 5);
   EXPECT_STREQ(buffer, "short");
   Io(0x3E00, r.ax);
-  r = Call(0x3D00, "C:\\LONGFI~1.TXT");
+  r = Call(0x3D00, ShortDosPath(c / "Long File Name.txt").c_str());
   ASSERT_FALSE(r.carry) << "the alias opens the long-named file";
   Io(0x3E00, r.ax);
   EXPECT_EQ(Call(0x3D00, "C:\\Long File Name.txt").ax, 3) << "a blank is not allowed in 8.3 names";
@@ -166,10 +166,11 @@ TEST_F(DosCall, FindFirstClassicAndLong) {
   r.ax = 0x1A00;
   r.ds = dta;
   DOS3Call(r);
-  EXPECT_EQ(Call(0x4E00, "C:\\SOMEFO~1", 0x10).ax, 0);
+  const std::string folder = ShortDosPath(c / "Some Folder");
+  EXPECT_EQ(Call(0x4E00, folder.c_str(), 0x10).ax, 0);
   EXPECT_EQ(dta[21], 0x10);
-  EXPECT_STREQ(reinterpret_cast<char*>(dta + 30), "SOMEFO~1");
-  EXPECT_EQ(Call(0x4E00, "C:\\SOMEFO~1", 0x00).ax, 0x12) << "folders need attribute 10h";
+  EXPECT_EQ(reinterpret_cast<char*>(dta + 30), folder.substr(3));
+  EXPECT_EQ(Call(0x4E00, folder.c_str(), 0x00).ax, 0x12) << "folders need attribute 10h";
   EXPECT_EQ(Call(0x4E00, "C:\\FILE.TXT", 0x10).ax, 0);
   EXPECT_EQ(dta[21], 0x20);
   DWORD size;
@@ -246,11 +247,12 @@ TEST_F(DosCall, PathConversionsAndVolumeInformation) {
     DOS3Call(r);
     return r;
   };
+  const std::string shortForm = ShortDosPath(c / "Program Files/Some Tool.exe");
   EXPECT_FALSE(convert("c:\\program files\\some tool.exe", 1).carry);
-  EXPECT_STREQ(out, "C:\\PROGRA~1\\SOMETO~1.EXE");
-  EXPECT_FALSE(convert("C:\\PROGRA~1\\SOMETO~1.EXE", 2).carry);
+  EXPECT_EQ(out, shortForm);
+  EXPECT_FALSE(convert(shortForm.c_str(), 2).carry);
   EXPECT_STREQ(out, "C:\\Program Files\\Some Tool.exe");
-  EXPECT_EQ(convert("C:\\PROGRA~1\\none.exe", 2).ax, 2);
+  EXPECT_EQ(convert((shortForm.substr(0, 12) + "\\none.exe").c_str(), 2).ax, 2);
   EXPECT_STREQ(out, "") << "nothing written on failure";
 
   char fs[16] = {};
@@ -292,7 +294,7 @@ TEST_F(DosCall, CurrentDriveAndFolder) {
   r.ds = folder;
   DOS3Call(r);
   EXPECT_FALSE(r.carry);
-  EXPECT_STREQ(folder, "WORKFO~1\\DEEPER");
+  EXPECT_EQ(std::string("C:\\") + folder, ShortDosPath(c / "Work Folder/Deeper"));
   r = Call(0x3D00, "F");
   EXPECT_FALSE(r.carry) << "relative to the current folder";
   Use(Windows::Win95);

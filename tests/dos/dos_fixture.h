@@ -11,6 +11,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_control.h"
+#include "machine/drives.h"
 #include "machine/machine.h"
 
 namespace dostest {
@@ -50,6 +51,11 @@ inline const char* WindowsName(Windows w) { return w == Windows::Win31 ? "3.1" :
 inline std::string Profile(Windows w, const std::string& cFolder, const std::string& extra = "") {
   return std::string("[machine]\nwindows = ") + WindowsName(w) + "\ncurrent = C:\\\n[drive C]\npath = " + cFolder +
          "\nlabel = KXTEST\n" + extra;
+}
+
+// The short DOS path of a host file: the alias the classic functions know it by.
+inline std::string ShortDosPath(const std::string& hostPath) {
+  return machine::DosPathOf(hostPath, machine::NameView::Short).value_or("");
 }
 
 inline DosRegisters Call(WORD ax, const char* path = nullptr, WORD cx = 0, WORD bx = 0, WORD dx = 0) {

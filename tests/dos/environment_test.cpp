@@ -50,11 +50,12 @@ TEST_F(Environment, GetEnvironmentValue) {
 
 TEST_F(Environment, TempFolderSources) {
   std::filesystem::create_directories(c / "Temp Folder");
+  Use("");
   struct Case {
-    const char* environment;
+    std::string environment;
     const char* result;
   } cases[] = {
-      {"TMP = C:\\TEMPFO~1\\\nTEMP = C:\\OTHER\n", "C:\\Temp Folder"},  // long form, no backslash
+      {"TMP = " + ShortDosPath(c / "Temp Folder") + "\\\nTEMP = C:\\OTHER\n", "C:\\Temp Folder"},  // long form, no backslash
       {"TEMP = C:\\OTHER\\\n", "C:\\OTHER"},                              // not tested for existence
       {"TMP =\nTEMP = C:\\OTHER\n", "C:\\OTHER"},
       {"tmp = C:\\LOWER\nTMPDIR = C:\\X\n", "C:\\WINDOWS\\TEMP"},

@@ -1,3 +1,5 @@
+#include <regex>
+#include <set>
 #include <unistd.h>
 
 #include "dos_fixture.h"
@@ -115,15 +117,16 @@ TEST(MachineDrives, CaseInsensitiveLookupAndShortAliases) {
   c.Write("Long Folder Name/anothe~1.tex", "z");
   machine::Load(Profile(Windows::Win95, c.path));
   EXPECT_EQ(machine::DosToHostPath("C:\\LONG FOLDER NAME\\README.TXT"), c / "Long Folder Name/readme.txt");
-  auto r = machine::Resolve("C:\\LONGFO~1\\ANOTHE~2.TEX", machine::NameView::Short);
+  const std::string alias =
+      machine::DosPathOf(c / "Long Folder Name/Another Long File.text", machine::NameView::Short).value_or("");
+  EXPECT_TRUE(std::regex_match(alias, std::regex(R"(C:\\L[0-9A-Z]{5}~1\\A[0-9A-Z]{5}~1\.TEX)"))) << alias;
+  auto r = machine::Resolve(alias, machine::NameView::Short);
   EXPECT_TRUE(r.exists);
-  EXPECT_EQ(r.HostPath(), c / "Long Folder Name/Another Long File.text") << "~1 is taken by a real name";
-  EXPECT_EQ(machine::DosPathOf(c / "Long Folder Name/Another Long File.text", machine::NameView::Short),
-            "C:\\LONGFO~1\\ANOTHE~2.TEX");
+  EXPECT_EQ(r.HostPath(), c / "Long Folder Name/Another Long File.text");
+  EXPECT_EQ(machine::DosToHostPath("C:\\LONG FOLDER NAME\\ANOTHE~1.TEX"), c / "Long Folder Name/anothe~1.tex")
+      << "a real name that looks like an alias is itself";
   EXPECT_EQ(machine::DosPathOf(c / "Long Folder Name/readme.txt", machine::NameView::Long),
             "C:\\Long Folder Name\\readme.txt");
-  EXPECT_FALSE(machine::Resolve("C:\\Long Folder Name\\README.TXT", machine::NameView::Short).exists)
-      << "classic functions see only 8.3 names";
 }
 
 TEST(MachineDrives, PathFormsResolve) {
@@ -148,10 +151,12 @@ TEST(MachineDrives, OemNamesMapToUtf8HostNames) {
   machine::Load(Profile(Windows::Win95, c.path));
   EXPECT_EQ(machine::DosToHostPath("C:\\Gr\x81\xE1" "e.txt"), c / "Gr\xC3\xBC\xC3\x9F" "e.txt");
   c.Write("\xE6\x97\xA5.txt", "");  // a name without an 850 form
+  c.Write("_.txt", "");              // what its placeholder form would be
   auto dos = machine::HostToDosPath(c / "\xE6\x97\xA5.txt");
   ASSERT_TRUE(dos);
-  EXPECT_EQ(*dos, "C:\\_.txt");
-  EXPECT_EQ(machine::DosToHostPath(*dos), c / "\xE6\x97\xA5.txt") << "the substitute name leads back";
+  EXPECT_TRUE(std::regex_match(*dos, std::regex(R"(C:\\_[0-9A-Z]{5}~1\.TXT)"))) << *dos;
+  EXPECT_EQ(machine::DosToHostPath(*dos), c / "\xE6\x97\xA5.txt") << "the alias leads back";
+  EXPECT_EQ(machine::DosToHostPath("C:\\_.txt"), c / "_.txt") << "the placeholder form is not captured";
 }
 
 TEST(MachineDrives, DiskSetInDriveA) {
@@ -188,15 +193,67 @@ TEST(MachineDrives, ListingFollowsChangesMadeByOthers) {
 
 TEST(MachineDrives, AliasesStayAfterAReadingAndCaseTwinsStayReachable) {
   TempFolder c;
-  for (const char* name : {"Report 2001.txt", "Report 2002.txt", "report 2003.txt", "README.TXT", "readme.txt"}) c.Write(name, name);
+  const std::vector<std::string> names{"Report 2001.txt", "Report 2002.txt", "report 2003.txt", "README.TXT", "readme.txt"};
+  for (const auto& name : names) c.Write(name, name);
   machine::Load(Profile(Windows::Win31, c.path));
-  auto shortOf = [&](const char* name) { return machine::DosPathOf(c / name, machine::NameView::Short).value_or(""); };
-  std::vector<std::string> before;
-  for (const char* name : {"Report 2001.txt", "Report 2002.txt", "report 2003.txt", "README.TXT", "readme.txt"}) before.push_back(shortOf(name));
-  EXPECT_EQ(before, (std::vector<std::string>{"C:\\REPORT~1.TXT", "C:\\REPORT~2.TXT", "C:\\REPORT~3.TXT", "C:\\README.TXT", "C:\\README~1.TXT"}));
+  auto shortNames = [&] {
+    std::vector<std::string> all;
+    for (const auto& name : names) all.push_back(machine::DosPathOf(c / name, machine::NameView::Short).value_or(""));
+    return all;
+  };
+  const auto before = shortNames();
+  EXPECT_EQ(before[3], "C:\\README.TXT") << "the exact upper-case twin keeps the plain name";
+  EXPECT_EQ(std::set<std::string>(before.begin(), before.end()).size(), names.size()) << "every file its own name";
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(machine::DosToHostPath(before[i]), c / names[i]) << before[i];
   machine::ForgetAllFolders();
-  std::vector<std::string> after;
-  for (const char* name : {"Report 2001.txt", "Report 2002.txt", "report 2003.txt", "README.TXT", "readme.txt"}) after.push_back(shortOf(name));
-  EXPECT_EQ(after, before);
-  EXPECT_EQ(machine::DosToHostPath("C:\\README~1.TXT"), c / "readme.txt");
+  EXPECT_EQ(shortNames(), before) << "a new reading gives the same aliases";
+  c.Write("Report 2000.txt", "");
+  c.Write("Report 2004.txt", "");
+  machine::ForgetAllFolders();
+  EXPECT_EQ(shortNames(), before) << "new neighbours do not move an alias";
+}
+
+TEST(MachineProfile, CommentsBehindValuesAndEachWarningOnce) {
+  machine::Load("[machine]\nwindows = 3.1   ; an old PC\nscreen = 800x600 ; wide\n");
+  EXPECT_EQ(LOWORD(GetVersion()), 0x0A03);
+  EXPECT_EQ(machine::ScreenWidth(), 800);
+
+  TempFolder f;
+  f.Write("machine.ini", "[machine]\nwindows = 2.0\n");
+  setenv("KORVEX_MACHINE", (f / "machine.ini").c_str(), 1);
+  testing::internal::CaptureStderr();
+  machine::LoadFromEnvironment();
+  machine::LoadFromEnvironment();  // a task start finds the same profile in force
+  std::string warnings = testing::internal::GetCapturedStderr();
+  unsetenv("KORVEX_MACHINE");
+  EXPECT_EQ(warnings, "machine profile: unknown windows = 2.0\n");
+  machine::Load("");
+}
+
+// TMP and TEMP name host folders with any characters: the program gets a DOS
+// path that leads back to that folder, or the variable is left out with a
+// warning when the folder has no DOS name at all.
+TEST(MachineProfile, TempFoldersWithNamesBeyondAscii) {
+  TempFolder c;
+  const std::string umlauts = c / "Gr\xC3\xBC\xC3\x9F" "e";     // code page 850 has these
+  const std::string foreign = c / "\xE6\x97\xA5\xE6\x9C\xAC";  // it has not
+  fs::create_directories(umlauts);
+  fs::create_directories(foreign);
+  auto tmpOf = [&](const std::string& host) {
+    setenv("TMP", host.c_str(), 1);
+    machine::Load(Profile(Windows::Win95, c.path));
+    std::string env(GetDOSEnvironment(), machine::EnvironmentBlock().size());
+    size_t at = env.find("TMP=");
+    return at == std::string::npos ? std::string() : std::string(env.c_str() + at + 4);
+  };
+  const char* saved = getenv("TMP");
+  std::string old = saved ? saved : "";
+  EXPECT_EQ(tmpOf(umlauts), "C:\\Gr\x81\xE1" "e");
+  std::string viaAlias = tmpOf(foreign);
+  EXPECT_EQ(machine::DosToHostPath(viaAlias), foreign) << viaAlias;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tmpOf(foreign + "-missing"), "");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("has no DOS form"), std::string::npos);
+  if (saved) setenv("TMP", old.c_str(), 1); else unsetenv("TMP");
+  machine::Load("");
 }

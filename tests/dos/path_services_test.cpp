@@ -19,7 +19,7 @@ TEST_P(PathServices, MakeDirectory) {
   } cases[] = {
       {"C:\\NEW", 0, 0},          // made
       {"C:\\old", 0, 13},         // exists: error 5 counts as made
-      {"C:\\FILE.TXT", 0, 13},    // a file of that name: refused the same way
+      {"C:\\FILE.TXT", -1, 13},   // a file of that name is no folder
       {"C:\\NONE\\SUB", -1, 2},   // parent missing
       {"C:\\NEW\\", 0, 13},       // the folder again, with its separator
   };
@@ -57,12 +57,14 @@ TEST_P(PathServices, FindEntry) {
 
 TEST_P(PathServices, NameConversions) {
   c.Write("Long Folder/Long Name.txt", "");
-  char path[261] = "C:\\LONGFO~1\\LONGNA~1.TXT";
+  const std::string alias = ShortDosPath(c / "Long Folder/Long Name.txt");
+  char path[261];
+  std::strcpy(path, alias.c_str());
   LongPathName(path, path);
-  EXPECT_STREQ(path, Classic() ? "C:\\LONGFO~1\\LONGNA~1.TXT" : "C:\\Long Folder\\Long Name.txt");
+  EXPECT_EQ(path, Classic() ? alias : "C:\\Long Folder\\Long Name.txt");
   char shortPath[261];
   ShortPathName(shortPath, "C:\\Long Folder\\Long Name.txt");
-  EXPECT_STREQ(shortPath, Classic() ? "C:\\Long Folder\\Long Name.txt" : "C:\\LONGFO~1\\LONGNA~1.TXT");
+  EXPECT_EQ(shortPath, Classic() ? "C:\\Long Folder\\Long Name.txt" : alias);
   LongPathName(shortPath, "C:\\NOT\\THERE.TXT");
   EXPECT_STREQ(shortPath, "C:\\NOT\\THERE.TXT");
   std::string tooLong = "C:\\" + std::string(257, 'a');
@@ -107,7 +109,7 @@ TEST_P(PathServices, CurrentFolder) {
   c.Write("Work Dir/x", "");
   Use(GetParam(), "[machine]\ncurrent = C:\\Work Dir\n");
   EXPECT_EQ(GetCurrentFolder(folder, sizeof folder), folder);
-  EXPECT_STREQ(folder, "C:\\WORKDI~1") << "DOS reports the short form";
+  EXPECT_EQ(folder, ShortDosPath(c / "Work Dir")) << "DOS reports the short form";
   EXPECT_STREQ(GetCurrentFolder(folder, 5), "C:\\W");
 }
 

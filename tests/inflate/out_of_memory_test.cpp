@@ -50,6 +50,18 @@ TEST(OutOfMemory, SubTableFailureFreesTheBuildAndReports) {
   kernel::ResetLocalHeap();
 }
 
+TEST(OutOfMemory, DistanceTableFailureFreesTheLiteralTablesToo) {
+  // Room for the whole fixed literal/length code but not for the distance
+  // table: the block's tables are all freed when the run ends.
+  FreshDecoder(HeapWithRoomFor(76) + 28 * 24);
+  screen::UseScript("answer IDOK\n");
+  EXPECT_THROW(DecodeInMemory(FixedBlockStream(), 16), AbortSignal);
+  EXPECT_NE(LastBox().find("Speicher"), std::string::npos);
+  EXPECT_EQ(kernel::LocalHeapBlocksInUse(), 1u) << "only the window stays";
+  Sfx.MemoryMode = 0;
+  kernel::ResetLocalHeap();
+}
+
 TEST(OutOfMemory, RootFailureHasNothingToFree) {
   FreshDecoder(HeapWithRoomFor(0) - 8);
   kernel::RecordLocalHeap(true);

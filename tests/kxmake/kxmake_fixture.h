@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sfx_file.h"  // kxmake's
+
 namespace kxtest {
 
 namespace fs = std::filesystem;
@@ -51,7 +53,8 @@ struct RunResult {
   std::string err;
 };
 
-// The configuration record as found in a finished file.
+// The configuration record as found in a finished file, read with kxmake's
+// own layout (which is the program's).
 struct Record {
   size_t at;
   uint32_t selfCrc, zipStart, tailStart, endRecordOffset, totalSize;
@@ -61,15 +64,13 @@ struct Record {
 inline Record FindRecord(const std::string& file) {
   size_t at = file.find(std::string("KVX\x01sfx\x02", 8));
   EXPECT_NE(at, std::string::npos);
-  if (at == std::string::npos) return Record{};
-  return {at, Get32(file, at + 8), Get32(file, at + 12), Get32(file, at + 16), Get32(file, at + 20),
-          Get32(file, at + 24), static_cast<uint8_t>(file[at + 28]), static_cast<uint8_t>(file[at + 29]),
-          Get16(file, at + 30), Get16(file, at + 42)};
+  if (at == std::string::npos || at + ConfigRecordBytes > file.size()) return Record{};
+  ConfigFields f = ReadConfig(file, at);
+  return {at, f.selfCrc, f.zipStart, f.tailStart, f.endRecordOffset, f.totalSize, f.flags, f.flags2, f.flags3,
+          f.complete};
 }
 inline uint32_t PrefixCrc(const std::string& file, const Record& r) {
-  std::string prefix = file.substr(0, r.zipStart);
-  for (int i = 0; i < 4; ++i) prefix[r.at + 8 + i] = 0;
-  return Crc(prefix);
+  return ::PrefixCrc(file.substr(0, r.zipStart), r.at);
 }
 
 class Scratch : public ::testing::Test {

@@ -3,12 +3,14 @@
 // encrypted entries extracts across its disks.
 #include <set>
 
-#include "extract/e2e/program_fixture.h"
+#include "support/program_fixture.h"
 
-namespace e2e {
+namespace sfxtest {
 namespace {
 
-class BuiltFiles : public ProgramRun {
+namespace fs = std::filesystem;
+
+class BuiltFiles : public ProgramFixture {
  protected:
   void MakeSource() {
     std::string noise;
@@ -32,11 +34,11 @@ TEST_F(BuiltFiles, StartupPromptAndTitleFromTheTail) {
   MakeSource();
   ASSERT_TRUE(Zip(""));
   Make(dir_ / "a.zip", "--prompt 'Dateien f\xC3\xBCr Gr\xC3\xBC\xC3\x9F" "e entpacken?' --prompt-style yesno --title 'Mein Paket'");
-  Outcome outcome = RunAuto("answer IDYES\n");
+  ProgramRun outcome = RunAuto("answer IDYES\n");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   auto boxes = outcome.Boxes();
   ASSERT_EQ(boxes.size(), 1u) << outcome.All();
-  EXPECT_EQ(boxes[0].text, "Dateien f\xC3\xBCr Gr\xC3\xBC\xC3\x9F" "e entpacken?");
+  EXPECT_EQ(boxes[0]["text"], "Dateien f\xC3\xBCr Gr\xC3\xBC\xC3\x9F" "e entpacken?");
   EXPECT_NE(outcome.All().find("\"caption\":\"Mein Paket\""), std::string::npos) << outcome.All();
   EXPECT_EQ(Slurp(Out() / "Gr\xC3\xBC\xC3\x9F" "e.txt"), "Hallo\n");
   EXPECT_TRUE(Slurp(Out() / "noise.bin") == noise_);
@@ -62,7 +64,7 @@ TEST_F(BuiltFiles, EncryptedSetWithExeParts) {
   std::string script = "type 402 geheim\nclick 1\n";
   for (int d = 2; d <= disks; ++d) script += "disk " + std::to_string(d) + "\nanswer IDOK\n";
   const std::string drive = "[drive A]\ntype = removable\nset = " + (dir_ / "set").string() + "\ndisk = 1\n";
-  Outcome outcome = Run("C:\\OUT", script, drive, dir_ / "set/disk1/SETUP.EXE");
+  ProgramRun outcome = Run("C:\\OUT", script, drive, dir_ / "set/disk1/SETUP.EXE");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.All();
   EXPECT_EQ(outcome.Boxes().size(), static_cast<size_t>(disks - 1)) << outcome.BoxTexts();
   EXPECT_TRUE(Slurp(Out() / "noise.bin") == noise_);
@@ -71,4 +73,4 @@ TEST_F(BuiltFiles, EncryptedSetWithExeParts) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace sfxtest

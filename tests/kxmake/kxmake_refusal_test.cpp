@@ -79,6 +79,7 @@ struct Refusal {
   std::string input;      // written to in.zip; empty: no input file at all
   const char* args;       // before "-o out.exe in.zip"
   const char* message;    // part of the error text
+  int status = 1;         // 2 for a command line kxmake cannot act on
 };
 
 class Refusals : public Scratch {};
@@ -108,7 +109,7 @@ TEST_F(Refusals, ClearErrorsAndNothingAtOut) {
   ok200.name = std::string(200, 'n');
 
   const Refusal cases[] = {
-      {"missing input", "", "", "cannot open input archive"},
+      {"missing input", "", "", "cannot read in.zip: No such file"},
       {"not a ZIP", "just some text, no archive\n", "", "not a ZIP archive"},
       {"cut short", good.substr(0, good.size() - 30), "", "not a ZIP archive"},
       {"damaged central directory", good.substr(0, 41) + std::string(1, 'X') + good.substr(42), "",
@@ -125,8 +126,8 @@ TEST_F(Refusals, ClearErrorsAndNothingAtOut) {
        "settings tail would take 1290 bytes; at most 1256"},
       {"prompt too long", good, "--prompt \"$(printf 'p%.0s' $(seq 514))\"", "--prompt: the text has 514 characters"},
       {"title not in code page 1252", good, "--title '\xE2\x86\x92'", "--title: the text"},
-      {"unknown option", good, "--frobnicate", "unknown option --frobnicate"},
-      {"no tail but texts", good, "--no-tail --folder x", "--no-tail"},
+      {"unknown option", good, "--frobnicate", "unknown option --frobnicate", 2},
+      {"no tail but texts", good, "--no-tail --folder x", "--no-tail", 2},
       {"stub without record", good, "--stub in.zip", "holds no configuration record"},
       {"stub with two records", good, "--stub twice.bin", "more than once"},
   };
@@ -138,7 +139,7 @@ TEST_F(Refusals, ClearErrorsAndNothingAtOut) {
     fs::remove(dir_ / "out.exe");
     if (!c.input.empty()) WriteFile(dir_ / "in.zip", c.input);
     RunResult r = Kxmake(std::string(c.args) + " -o out.exe in.zip");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
     for (const auto& f : fs::directory_iterator(dir_))
@@ -149,6 +150,51 @@ TEST_F(Refusals, ClearErrorsAndNothingAtOut) {
   WriteFile(dir_ / "in.zip", MakeZip({ok200}));
   RunResult r = Kxmake("--prompt \"$(printf 'p%.0s' $(seq 513))\" -o out.exe in.zip");
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Refusals, SpanSizesThatWouldWrapAreUsageErrors) {
+  WriteFile(dir_ / "in.zip", MakeZip({RawEntry{}}));
+  for (const char* size : {"-1", "+5", " 5", "18446744073709551617", "4294967296", "4194304K", "4096M",
+                           "99999999999", "K", "12Q", ""}) {
+    SCOPED_TRACE(size);
+    RunResult r = Kxmake(std::string("--span '") + size + "' --disks set -o out.exe in.zip");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--span"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "set"));
+  }
+  // The largest size that fits 32 bits is still a size.
+  EXPECT_EQ(Kxmake("--span 4294967295 --disks set -o out.exe in.zip").status, 0);
+}
+
+// "kxmake info" reads a file it did not make: fields that point outside the
+// file or into the record itself must be reported, never followed.
+TEST_F(Refusals, InfoReportsRecordFieldsThatPointAnywhere) {
+  WriteFile(dir_ / "in.zip", MakeZip({RawEntry{}}));
+  ASSERT_EQ(Kxmake(SmallStub() + "-o out.exe in.zip").status, 0);
+  const std::string made = ReadFile(dir_ / "out.exe");
+  const size_t at = made.find(std::string("KVX\x01sfx\x02", 8));
+  struct Case {
+    const char* what;
+    size_t field;  // offset in the record
+    uint32_t value;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"ZipStart before the CRC field's end", 12, static_cast<uint32_t>(at + 10), "inside the configuration record"},
+      {"ZipStart at the signature", 12, static_cast<uint32_t>(at), "inside the configuration record"},
+      {"end record offset near 4 GiB", 20, 0xFFFFFFFE, "NO END RECORD THERE"},
+      {"end record offset at 4 GiB - 4", 20, 0xFFFFFFFC, "NO END RECORD THERE"},
+      {"ZipStart near 4 GiB", 12, 0xFFFFFFFF, "beyond the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = made;
+    for (int i = 0; i < 4; ++i) file[at + c.field + i] = static_cast<char>(c.value >> (8 * i));
+    WriteFile(dir_ / "odd.exe", file);
+    RunResult r = Kxmake("info odd.exe");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.report), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(Refusals, OutIsReplacedOnlyWhenTheNewFileIsComplete) {

@@ -2,7 +2,7 @@
 // the extractor's reading rules carry it across every disk end.
 #include <set>
 
-#include "archive_walk.h"
+#include "extractor_walk.h"
 #include "kxmake_fixture.h"
 
 namespace kxtest {

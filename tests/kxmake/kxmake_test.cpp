@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "archive_walk.h"
+#include "extractor_walk.h"
 #include "kxmake_fixture.h"
 
 namespace kxtest {

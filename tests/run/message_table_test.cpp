@@ -126,7 +126,12 @@ TEST_F(MessageTableTest, StreamsUpToTheGuardsAreTakenLongerOnesRefused) {
 
 TEST_F(MessageTableTest, OutputNeverRunsPastTheBlock) {
   // The local heap behind the output block keeps its bytes: the writes stop
-  // at the block's end.
+  // at the block's end. (Under AddressSanitizer free space cannot be touched
+  // at all, and any write past the block is reported by the sanitizer.)
+  if (KX_LOCAL_HEAP_GUARDS) {
+    ExpectRefused(DeflateRaw(std::string(40000, 'B')));
+    return;
+  }
   std::memset(kernel::LocalSegment + 40000, 0x5A, 20000);
   ExpectRefused(DeflateRaw(std::string(40000, 'B')));
   for (size_t i = 40000; i < 60000; ++i) {

@@ -24,10 +24,7 @@ const char kWindows31[] = "[machine]\nwindows = 3.1\n";
 class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    folder_ = FreshFolder(name);
+    folder_ = FolderOfThisTest();
   }
   ProgramRun Run(const SfxFileLayout& layout, const std::string& script, std::vector<std::string> arguments = {},
                  const std::string& machine = "") {

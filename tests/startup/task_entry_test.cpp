@@ -27,12 +27,7 @@ class TaskEntryTest : public ::testing::Test {
     screen::UseNoScript();
     ResetSfxState();
   }
-  std::vector<sfxtest::Event> Boxes() {
-    std::vector<sfxtest::Event> boxes;
-    for (const auto& event : sfxtest::ParseTranscript(screen::TranscriptLines()))
-      if (event.at("event") == "box") boxes.push_back(event);
-    return boxes;
-  }
+  std::vector<sfxtest::Event> Boxes() { return sfxtest::RunFromTranscript(screen::TranscriptLines()).Boxes(); }
 };
 
 TEST_F(TaskEntryTest, TaskThatCannotStartEndsWith255) {

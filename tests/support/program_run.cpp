@@ -1,9 +1,12 @@
 #include "program_run.h"
 
+#include <gtest/gtest.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -191,6 +194,22 @@ std::string MessageText(int n) {
   return {};
 }
 
+std::string MessageText(int n, const std::vector<std::string>& values) {
+  std::string format = MessageText(n), text;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      text += format[i];
+      continue;
+    }
+    while (i + 1 < format.size() && !std::isalpha(static_cast<unsigned char>(format[i + 1]))) ++i;
+    if (i + 1 < format.size() && format[i + 1] == 'l') ++i;
+    ++i;
+    text += next < values.size() ? values[next++] : std::string();
+  }
+  return text;
+}
+
 std::vector<Event> ParseTranscript(const std::vector<std::string>& lines) {
   std::vector<Event> events;
   for (const auto& line : lines) events.push_back(ParseLine(line));
@@ -202,6 +221,30 @@ std::vector<Event> ProgramRun::Of(const std::string& kind) const {
   for (const auto& event : events)
     if (event.count("event") && event.at("event") == kind) found.push_back(event);
   return found;
+}
+
+std::string ProgramRun::LastBox() const {
+  auto boxes = Boxes();
+  return boxes.empty() ? "" : boxes.back()["text"];
+}
+
+std::string ProgramRun::BoxTexts() const {
+  std::string all;
+  for (auto& box : Boxes()) all += "[" + box["text"] + "] ";
+  return all;
+}
+
+std::string ProgramRun::All() const {
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  return all;
+}
+
+ProgramRun RunFromTranscript(const std::vector<std::string>& lines) {
+  ProgramRun run;
+  run.lines = lines;
+  run.events = ParseTranscript(lines);
+  return run;
 }
 
 ProgramRun RunProgram(const std::filesystem::path& program, const ProgramSetup& setup) {
@@ -246,9 +289,8 @@ ProgramRun RunProgram(const std::filesystem::path& program, const ProgramSetup& 
     usleep(100000);
   }
 
-  ProgramRun run;
+  ProgramRun run = RunFromTranscript(ReadLines(transcript));
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.events = ParseTranscript(ReadLines(transcript));
   return run;
 }
 
@@ -276,12 +318,19 @@ std::filesystem::path FreshFolder(const std::string& name) {
   auto& folders = Folders();
   if (folders.root.empty()) {
     const char* tmp = std::getenv("TMPDIR");
-    folders.root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("korvex-ui-" + std::to_string(getpid()));
+    folders.root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("korvex-tests-" + std::to_string(getpid()));
   }
   fs::path folder = folders.root / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
+}
+
+std::filesystem::path FolderOfThisTest() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) c = c == '/' ? '_' : c;
+  return FreshFolder(name);
 }
 
 }  // namespace sfxtest

@@ -31,10 +31,7 @@ std::string DosPath(const fs::path& host) {
 class MainDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    folder_ = FreshFolder(name);
+    folder_ = FolderOfThisTest();
     fs::create_directories(folder_ / "win");
     // The temporary folder, the default target, is the test's own.
     machine_ = "[machine]\nwindows_folder = " + DosPath(folder_ / "win") + "\n[environment]\nTMP = " +

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/host_files.h"
 #include "support/program_run.h"
 #include "support/sfx_file.h"
 #include "support/wrong_password.h"
@@ -21,11 +22,6 @@ std::string DosPath(const fs::path& host) {
   return path;
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Result(int files) {
   std::string text = MessageText(20);
   return std::to_string(files) + text.substr(text.find("%d") + 2);
@@ -34,10 +30,7 @@ std::string Result(int files) {
 class Unzip : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    folder_ = FreshFolder(name);
+    folder_ = FolderOfThisTest();
     target_ = folder_ / "ziel";
     layout_.tail[0] = DosPath(target_);
     layout_.entries = {{"hallo.txt", "Hallo Welt\n"}, {"docs/lies.txt", "Lies mich.\n"}};

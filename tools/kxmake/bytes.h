@@ -7,6 +7,10 @@
 struct KxError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A command line kxmake cannot act on: reported with exit code 2, not 1.
+struct UsageError : KxError {
+  using KxError::KxError;
+};
 
 inline uint16_t Get16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);

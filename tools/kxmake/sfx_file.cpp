@@ -13,11 +13,14 @@
 
 #include "bytes.h"
 #include "codepages.h"
+#include "finished_file.h"
+#include "sfx_state.h"  // the program's own SfxConfig: one layout for both sides
 
 namespace {
 
 const std::string Signature("KVX\x01sfx\x02", 8);
-constexpr size_t SelfCrcAt = 8;
+constexpr size_t SelfCrcAt = offsetof(SfxConfig, SelfCrc);
+static_assert(sizeof(SfxConfig) == ConfigRecordBytes);
 
 struct TailString {
   const char* option;
@@ -79,34 +82,35 @@ void SetOptionFlags(const SfxOptions& o, bool encrypted, ConfigFields& f) {
 
 void WriteConfig(std::string& prefix, size_t at, ConfigFields f, bool selfCrc) {
   Put32(prefix, at + SelfCrcAt, 0);
-  Put32(prefix, at + 12, f.zipStart);
-  Put32(prefix, at + 16, f.tailStart);
-  Put32(prefix, at + 20, f.endRecordOffset);
-  Put32(prefix, at + 24, f.totalSize);
-  prefix[at + 28] = static_cast<char>(f.flags);
-  prefix[at + 29] = static_cast<char>(f.flags2);
-  Put16(prefix, at + 30, f.flags3);
-  Put16(prefix, at + 42, f.complete);
-  Put16(prefix, at + 44, 7);
+  Put32(prefix, at + offsetof(SfxConfig, ZipStart), f.zipStart);
+  Put32(prefix, at + offsetof(SfxConfig, TailStart), f.tailStart);
+  Put32(prefix, at + offsetof(SfxConfig, EndRecordOffset), f.endRecordOffset);
+  Put32(prefix, at + offsetof(SfxConfig, TotalSize), f.totalSize);
+  prefix[at + offsetof(SfxConfig, Flags)] = static_cast<char>(f.flags);
+  prefix[at + offsetof(SfxConfig, Flags2)] = static_cast<char>(f.flags2);
+  Put16(prefix, at + offsetof(SfxConfig, Flags3), f.flags3);
+  Put16(prefix, at + offsetof(SfxConfig, Complete), f.complete);
+  Put16(prefix, at + offsetof(SfxConfig, Reserved2), 7);
   // Last, over everything else in its final state.
   if (selfCrc) Put32(prefix, at + SelfCrcAt, PrefixCrc(prefix, at));
 }
 
 ConfigFields ReadConfig(const std::string& file, size_t at) {
   ConfigFields f;
-  f.selfCrc = Get32(file, at + 8);
-  f.zipStart = Get32(file, at + 12);
-  f.tailStart = Get32(file, at + 16);
-  f.endRecordOffset = Get32(file, at + 20);
-  f.totalSize = Get32(file, at + 24);
-  f.flags = static_cast<uint8_t>(file[at + 28]);
-  f.flags2 = static_cast<uint8_t>(file[at + 29]);
-  f.flags3 = Get16(file, at + 30);
-  f.complete = Get16(file, at + 42);
+  f.selfCrc = Get32(file, at + SelfCrcAt);
+  f.zipStart = Get32(file, at + offsetof(SfxConfig, ZipStart));
+  f.tailStart = Get32(file, at + offsetof(SfxConfig, TailStart));
+  f.endRecordOffset = Get32(file, at + offsetof(SfxConfig, EndRecordOffset));
+  f.totalSize = Get32(file, at + offsetof(SfxConfig, TotalSize));
+  f.flags = static_cast<uint8_t>(file[at + offsetof(SfxConfig, Flags)]);
+  f.flags2 = static_cast<uint8_t>(file[at + offsetof(SfxConfig, Flags2)]);
+  f.flags3 = Get16(file, at + offsetof(SfxConfig, Flags3));
+  f.complete = Get16(file, at + offsetof(SfxConfig, Complete));
   return f;
 }
 
 uint32_t PrefixCrc(const std::string& prefix, size_t recordAt) {
+  if (recordAt + SelfCrcAt + 4 > prefix.size()) throw KxError("the prefix ends inside the configuration record");
   std::string copy = prefix;
   Put32(copy, recordAt + SelfCrcAt, 0);
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(copy.data()), copy.size()));
@@ -153,12 +157,15 @@ std::string DescribeFinishedFile(const std::string& file) {
     std::snprintf(b, sizeof b, "%0*x", width, v);
     return std::string(b);
   };
+  out << "program          " << ProgramVersion(file) << "\n";
   out << "record at        " << first << "\n";
   out << "SelfCrc          " << hex(f.selfCrc, 8);
   if (f.selfCrc == 0)
     out << " (not checked)\n";
   else if (f.zipStart > file.size())
     out << " (ZipStart lies beyond the file)\n";
+  else if (f.zipStart < first + SelfCrcAt + 4)
+    out << " (ZipStart lies inside the configuration record)\n";
   else
     out << (PrefixCrc(file.substr(0, f.zipStart), first) == f.selfCrc ? " (matches)\n" : " (DOES NOT MATCH)\n");
   out << "ZipStart         " << f.zipStart << "\n";
@@ -166,7 +173,7 @@ std::string DescribeFinishedFile(const std::string& file) {
   out << "EndRecordOffset  " << f.endRecordOffset;
   if (f.endRecordOffset == 0)
     out << " (not checked)";
-  else if (f.endRecordOffset + 4 <= file.size() && Get32(file, f.endRecordOffset) == 0x06054B50)
+  else if (uint64_t{f.endRecordOffset} + 4 <= file.size() && Get32(file, f.endRecordOffset) == 0x06054B50)
     out << " (end record found)";
   else if (!(f.flags2 & 0x10))
     out << " (NO END RECORD THERE)";

@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "bytes.h"
+#include "zip_crypto.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t LocalBytes = 30;
-constexpr size_t EncryptionHeaderBytes = 12;
-constexpr size_t DescriptorBytes = 16;
 constexpr uint16_t MostDisks = 999;  // the label has three digits
 const char LabelFile[] = ".label";
 
@@ -110,6 +108,7 @@ void WriteSpannedSet(const SfxOptions& options, const std::string& program, size
   std::string stem = fs::path(name).stem().string();
   if (stem.empty()) throw KxError("-o: no program name given for the disk set");
   if (spanSize < 1024) throw KxError("--span: a disk must take at least 1024 bytes");
+  CheckEntryCount(archive);
 
   std::string prefix = program + tail;
   fields.zipStart = static_cast<uint32_t>(prefix.size());
@@ -151,7 +150,7 @@ void WriteSpannedSet(const SfxOptions& options, const std::string& program, size
     centralSize += centrals[i].size();
   }
   std::string end;
-  Append32(end, 0x06054B50);
+  Append32(end, EndSignature);
   Append16(end, 0);  // this disk, below
   Append16(end, 0);  // disk of the central directory's start, below
   Append16(end, 0);  // central headers on this disk, below

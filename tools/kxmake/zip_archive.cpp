@@ -9,21 +9,11 @@
 
 namespace {
 
-constexpr uint32_t LocalSignature = 0x04034B50;
-constexpr uint32_t CentralSignature = 0x02014B50;
-constexpr uint32_t EndSignature = 0x06054B50;
 constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
 constexpr uint32_t Zip64EndSignature = 0x06064B50;
-constexpr uint32_t DescriptorSignature = 0x08074B50;
 constexpr size_t Zip64LocatorBytes = 20;
 constexpr size_t Zip64EndBytes = 56;
-constexpr size_t EndRecordBytes = 22;
-constexpr size_t CentralBytes = 46;
-constexpr size_t LocalBytes = 30;
-constexpr size_t LongestName = 200;
 
-constexpr uint16_t FlagEncrypted = 0x0001;
-constexpr uint16_t FlagDescriptor = 0x0008;
 constexpr uint16_t FlagStrongEncryption = 0x0040;
 constexpr uint16_t FlagUtf8 = 0x0800;
 constexpr uint16_t FlagMaskedHeaders = 0x2000;
@@ -281,6 +271,12 @@ std::string CentralRecord(const ZipEntry& e, uint32_t localOffset, uint16_t disk
   return r;
 }
 
+void CheckEntryCount(const ZipArchive& archive) {
+  if (archive.entries.size() > 0xFFFF)
+    throw KxError("the archive would hold " + std::to_string(archive.entries.size()) +
+                  " entries; at most 65535 fit without ZIP64, which the program cannot read");
+}
+
 uint32_t TotalUncompressedSize(const ZipArchive& archive) {
   uint64_t total = 0;
   for (const ZipEntry& e : archive.entries) total += e.uncompressedSize;
@@ -295,6 +291,7 @@ bool AnyEncrypted(const ZipArchive& archive) {
 }
 
 WrittenZip WriteZip(const ZipArchive& archive, const std::string& input, uint32_t base) {
+  CheckEntryCount(archive);
   WrittenZip out;
   std::vector<uint32_t> offsets;
   for (const ZipEntry& e : archive.entries) {

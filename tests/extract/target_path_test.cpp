@@ -1,26 +1,27 @@
-// Stored names made into target paths, with and without long names.
-#include <gtest/gtest.h>
-
+// Stored names made into target paths, with long names (Windows 95) and
+// without (Windows 3.1), through the machine's own code pages.
 #include <cstring>
 
-#include "extract/extract.h"
-#include "fake/fake_platform.h"
+#include "extract/extraction_fixture.h"
 
+namespace extracttest {
 namespace {
 
 struct PathCase {
   bool longNames;
   const char* folder;
-  const char* stored;
+  const char* stored;  // OEM, as the archive holds it
   const char* path;
 };
 
-class TargetPath : public ::testing::TestWithParam<PathCase> {};
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << (c.longNames ? "long" : "short") << " \"" << c.folder << "\" + \"" << c.stored << '"';
+}
+
+class TargetPath : public ExtractionFixture, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(TargetPath, JoinsFolderAndSanitisedName) {
-  ResetSfxState();
-  fake::Reset();
-  fake::State().longNames = GetParam().longNames;
+  UseMachine(GetParam().longNames ? dostest::Windows::Win95 : dostest::Windows::Win31);
   std::strcpy(Sfx.TargetFolder, GetParam().folder);
   std::strcpy(Sfx.EntryPath, GetParam().stored);
   SanitizeEntryName();
@@ -44,3 +45,4 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{false, "C:\\OUT", "C:..\\x", "C:\\OUT\\__\\x"}));
 
 }  // namespace
+}  // namespace extracttest

@@ -1,0 +1,118 @@
+// Building the fast path's lookup tables from a block's decoding tables. Each
+// entry is found by running the decoding tables' own lookup on its index, so
+// the fast path decodes what the design's lookup decodes, and an index whose
+// code is invalid or longer than the lookup falls back to that lookup.
+#include "inflate/fast_tables.h"
+
+#include <cstring>
+
+#include "kernel/kernel.h"
+
+namespace {
+
+constexpr BYTE OpLiteral = 16;
+constexpr BYTE OpInvalid = 99;
+constexpr unsigned MaxLengthExtra = 5;
+constexpr unsigned MaxDistanceExtra = 13;
+
+uint32_t LowBits(unsigned n) { return (uint32_t{1} << n) - 1; }
+
+const CodeEntry* SubTable(const CodeEntry& link) { return static_cast<const CodeEntry*>(LocalNearAddress(link.Value)); }
+
+// The design's lookup of the code in the low `indexBits` bits of `index`, for
+// a root table of `width` bits: the entry, the bits it accounts for, and the
+// furthest bit the lookup asks for. False when the code is invalid or takes
+// more than `indexBits` bits.
+bool Resolve(const CodeEntry* table, unsigned width, uint32_t index, unsigned indexBits, CodeEntry& entry,
+             unsigned& used, unsigned& reach) {
+  entry = table[index & LowBits(width)];
+  used = 0;
+  reach = width;
+  while (entry.Op > OpLiteral) {
+    if (entry.Op == OpInvalid) return false;
+    used += entry.Bits;
+    unsigned x = entry.Op - OpLiteral;
+    if (used + x > reach) reach = used + x;
+    if (used >= indexBits) return false;
+    entry = SubTable(entry)[(index >> used) & LowBits(x)];
+  }
+  used += entry.Bits;
+  return used <= indexBits;
+}
+
+uint32_t Common(unsigned used, unsigned reach) { return used | ((reach - used) << FastOverhangShift); }
+
+uint32_t LiteralLengthEntry(const CodeEntry& e, unsigned used, unsigned reach) {
+  if (e.Op == OpLiteral && e.Value < 256)
+    return Common(used, reach) | FastLiteral | (uint32_t{e.Value} << FastValueShift) | (uint32_t{e.Value} << 24);
+  if (e.Op <= MaxLengthExtra && e.Value < 512)
+    return Common(used, reach) | (uint32_t{e.Op} << FastExtraShift) | (uint32_t{e.Value} << FastValueShift);
+  return FastOther;
+}
+
+uint32_t DistanceEntry(const CodeEntry& e, unsigned used, unsigned reach) {
+  if (e.Op <= MaxDistanceExtra && e.Value < 32768)
+    return Common(used, reach) | (uint32_t{e.Op} << FastExtraShift) | (uint32_t{e.Value} << FastValueShift);
+  return FastDistanceOther;
+}
+
+template <typename Encode>
+void Fill(uint32_t* fast, unsigned fastBits, const CodeEntry* table, int width, uint32_t other, Encode encode) {
+  const uint32_t size = uint32_t{1} << fastBits;
+  if (table == nullptr || width <= 0 || static_cast<unsigned>(width) > fastBits) {
+    for (uint32_t i = 0; i < size; i++) fast[i] = other;
+    return;
+  }
+  // The root's entries, repeated for the index bits above the root's width;
+  // links are resolved for each of their repeats.
+  const uint32_t rootSize = uint32_t{1} << width;
+  uint32_t links[1u << FastLiteralBits];
+  uint32_t linkCount = 0;
+  for (uint32_t i = 0; i < rootSize; i++) {
+    const CodeEntry& e = table[i];
+    if (e.Op == OpInvalid) {
+      fast[i] = other;
+    } else if (e.Op > OpLiteral) {
+      links[linkCount++] = i;
+    } else {
+      fast[i] = encode(e, e.Bits, static_cast<unsigned>(width));
+    }
+  }
+  for (uint32_t at = rootSize; at < size; at += rootSize) std::memcpy(fast + at, fast, rootSize * sizeof *fast);
+  for (uint32_t n = 0; n < linkCount; n++) {
+    for (uint32_t i = links[n]; i < size; i += rootSize) {
+      CodeEntry e;
+      unsigned used, reach;
+      fast[i] = Resolve(table, static_cast<unsigned>(width), i, fastBits, e, used, reach) ? encode(e, used, reach) : other;
+    }
+  }
+}
+
+// Entries whose literal leaves room for a second literal within the lookup
+// carry both. Downwards, so that the entry for the second code (at a smaller
+// index) still holds one literal when it is read.
+void PairLiterals(uint32_t* fast) {
+  for (uint32_t i = uint32_t{1} << FastLiteralBits; i-- > 0;) {
+    uint32_t first = fast[i];
+    if (!(first & FastLiteral)) continue;
+    unsigned firstBits = first & FastCodeBits;
+    uint32_t second = fast[i >> firstBits];
+    if (!(second & FastLiteral)) continue;
+    unsigned secondBits = second & FastCodeBits;
+    if (firstBits + secondBits > FastLiteralBits) continue;
+    unsigned firstReach = firstBits + ((first >> FastOverhangShift) & FastOverhangMask);
+    unsigned secondReach = firstBits + secondBits + ((second >> FastOverhangShift) & FastOverhangMask);
+    unsigned reach = firstReach > secondReach ? firstReach : secondReach;
+    fast[i] = Common(firstBits + secondBits, reach) | FastLiteral | (1u << FastPairShift) |
+              (first & (0xFFu << FastValueShift)) | (second & (0xFFu << 24));
+  }
+}
+
+}  // namespace
+
+void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
+                     int distanceBits) {
+  Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther, LiteralLengthEntry);
+  PairLiterals(fast.literal);
+  Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastDistanceOther, DistanceEntry);
+}
