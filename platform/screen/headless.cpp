@@ -17,7 +17,6 @@
 namespace screen {
 namespace {
 
-
 struct Session {
   bool scripted = false;
   std::vector<Step> steps;

@@ -43,7 +43,10 @@ enum class Choice { Headless, Terminal };
 Choice ChooseScreen(bool scripted) {
   const char* forced = std::getenv("KORVEX_SCREEN");
   if (forced && *forced) {
-    if (std::strcmp(forced, "terminal") == 0) return Choice::Terminal;
+    if (std::strcmp(forced, "terminal") == 0) {
+      if (scripted) std::fprintf(stderr, "korvex: KORVEX_SCREEN=terminal: the script is not played\n");
+      return Choice::Terminal;
+    }
     if (std::strcmp(forced, "headless") == 0) return Choice::Headless;
     std::fprintf(stderr, "korvex: KORVEX_SCREEN=%s is neither terminal nor headless; choosing by itself\n", forced);
   }

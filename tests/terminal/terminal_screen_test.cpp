@@ -305,9 +305,13 @@ TEST_F(TerminalScreen, MonochromeTerminalMarksCaptionAndFocusInverse) {
   EXPECT_TRUE(Ended());
 }
 
-TEST_F(TerminalScreen, TerminalWithoutUtf8ShowsTheBestItCan) {
+TEST_F(TerminalScreen, EightColourAsciiTerminalShowsTheBestItCan) {
   Make({{"hallo.txt", "Hallo\n"}});
-  Start(100, 30, "LC_ALL=C TERM=screen");
+  Start(100, 30, "LC_ALL=C TERM=screen");  // 8 colours, no UTF-8
+  std::string styled = tmux_->ScreenWithStyles();
+  EXPECT_NE(LineWith(styled, "Korvex Self-Extractor - setup.exe").find("\x1b[44m"), std::string::npos)
+      << "the active caption in blue";
+  EXPECT_NE(LineWith(styled, "Tab Weiter").find("\x1b[47m"), std::string::npos) << "the bar in the button face";
   std::string screen = tmux_->Screen();
   EXPECT_NE(screen.find("Dateien ohne Nachfrage Uberschreiben"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Schliesen"), std::string::npos) << screen;
@@ -368,6 +372,16 @@ TEST_F(TerminalScreen, F8InsertsTheNextDiskOfASpannedSet) {
   ASSERT_TRUE(tmux_->WaitForGone("<    OK    >"));
   tmux_->Keys("Escape");
   EXPECT_TRUE(Ended());
+}
+
+TEST_F(TerminalScreen, KorvexScreenForcesTheHeadlessScreenInATerminal) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  tmux_ = std::make_unique<TmuxSession>(100, 30, folder_, std::string(kUtf8Terminal) + " KORVEX_SCREEN=headless");
+  tmux_->Line("./setup.exe; echo EXIT=$?");
+  ASSERT_TRUE(Ended(3)) << "no script: the first wait for input ends it";
+  EXPECT_NE(tmux_->Screen().find(R"({"event":"dialog_open","title":"Korvex Self-Extractor - setup.exe"})"),
+            std::string::npos)
+      << tmux_->Screen();
 }
 
 }  // namespace

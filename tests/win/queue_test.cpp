@@ -243,9 +243,9 @@ TEST_F(QueueTest, OnTheRealClockTimersFallDueAsTimePasses) {
   // What the terminal screen runs on: the tick count moves by itself and a
   // timer is due once its time has really passed, never before.
   screen::UseNoScript();
+  auto began = std::chrono::steady_clock::now();  // no later than the clock's start
   user::UseRealClock(true);
   DWORD start = GetTickCount();
-  auto began = std::chrono::steady_clock::now();
   UINT id = SetTimer(nullptr, 0, 30, nullptr);
   MSG msg;
   bool fired = false;

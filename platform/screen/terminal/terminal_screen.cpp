@@ -74,14 +74,22 @@ class TerminalScreen : public Backend {
   void Close() override { term::Close(); }
 
  private:
-  void Draw() {
+  // Shows the windows as they are now. A picture is composed (and the
+  // windows painted for it) only when something it shows has changed.
+  void Draw(bool force = false) {
     lastFrame_ = std::chrono::steady_clock::now();
     term::PictureInput input;
     input.columns = term::Columns();
     input.rows = term::Rows();
     input.keyHelp = KeyHelp();
     input.editScroll = &editScroll_;
+    auto state = [&] {
+      return term::WindowSystemState() + input.keyHelp + "\n" + std::to_string(input.columns) + "x" +
+             std::to_string(input.rows);
+    };
+    if (!force && state() == shownState_) return;
     picture_ = term::Compose(input);
+    shownState_ = state();  // what the picture shows, now that painting it has run
     for (int row = 0; row < picture_.rows; ++row)
       for (int column = 0; column < picture_.columns; ++column) {
         // The bottom right cell would scroll some terminals: left alone.
@@ -96,10 +104,10 @@ class TerminalScreen : public Backend {
     term::Show();
   }
 
-  static std::string KeyHelp() {
+  std::string KeyHelp() const {
     // The disk key comes first where drive A: holds a set: the disk prompts need it.
     std::string disk;
-    if (machine::InsertedDisk() > 0 || hadDiskSet_)
+    if (diskSet_)
       disk = " F8 nächste Diskette (A: " + std::to_string(machine::InsertedDisk()) + ") │";
     return disk + " Tab Weiter │ Eingabe OK │ Esc Abbrechen │ Alt+Buchstabe │ Strg+C Schließen";
   }
@@ -169,7 +177,7 @@ class TerminalScreen : public Backend {
     if (event.special == Special::F8 || event.special == Special::F7) {
       // The next (or the previous) disk of drive A:'s set goes into the drive.
       int disk = machine::InsertedDisk() + (event.special == Special::F8 ? 1 : -1);
-      if (disk >= 1) machine::InsertDisk(disk), hadDiskSet_ = true;
+      if (diskSet_ && disk >= 1) machine::InsertDisk(disk);
       return false;
     }
     HWND target = KeyTarget(top);
@@ -230,7 +238,7 @@ class TerminalScreen : public Backend {
   bool Handle(const term::KeyEvent& event, user::Window* top, bool busy) {
     switch (event.kind) {
       case term::KeyKind::None: return false;
-      case term::KeyKind::Resize: Draw(); return false;
+      case term::KeyKind::Resize: Draw(true); return false;
       case term::KeyKind::Mouse: return PostClick(event, busy);
       case term::KeyKind::Character: return PostCharacter(event, top, busy);
       case term::KeyKind::Special: return PostSpecial(event, top);
@@ -240,8 +248,9 @@ class TerminalScreen : public Backend {
 
   std::chrono::steady_clock::time_point lastFrame_{};
   term::Picture picture_;
+  std::string shownState_;
   std::map<HWND, size_t> editScroll_;
-  static inline bool hadDiskSet_ = false;
+  bool diskSet_ = machine::InsertedDisk() > 0;  // drive A: holds a disk set (a disk of it is in the drive)
 };
 
 }  // namespace
