@@ -44,7 +44,7 @@ uint32_t Entry(unsigned code, unsigned extra, unsigned reach, uint32_t value) {
   return (code + extra) | (reach << FastReachShift) | (code << FastCodeShift) | (value << FastValueShift);
 }
 
-uint32_t LiteralLengthEntry(const CodeEntry& e, unsigned used, unsigned reach) {
+inline uint32_t LiteralLengthEntry(const CodeEntry& e, unsigned used, unsigned reach) {
   if (e.Op == OpLiteral && e.Value < 256)  // no code field: bit 11 would mark a second literal
     return used | (reach << FastReachShift) | FastLiteral | (uint32_t{e.Value} << FastValueShift) |
            (uint32_t{e.Value} << 24);
@@ -53,7 +53,7 @@ uint32_t LiteralLengthEntry(const CodeEntry& e, unsigned used, unsigned reach) {
 }
 
 // The extra bits of a distance are needed as they are read.
-uint32_t DistanceEntry(const CodeEntry& e, unsigned used, unsigned reach) {
+inline uint32_t DistanceEntry(const CodeEntry& e, unsigned used, unsigned reach) {
   if (e.Op <= MaxDistanceExtra && e.Value < 32768) {
     unsigned total = used + e.Op;
     return Entry(used, e.Op, reach > total ? reach : total, e.Value);
@@ -117,7 +117,9 @@ void PairLiterals(uint32_t* fast) {
 
 void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
                      int distanceBits) {
-  Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther, LiteralLengthEntry);
+  Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther,
+       [](const CodeEntry& e, unsigned used, unsigned reach) { return LiteralLengthEntry(e, used, reach); });
   PairLiterals(fast.literal);
-  Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastOther, DistanceEntry);
+  Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastOther,
+       [](const CodeEntry& e, unsigned used, unsigned reach) { return DistanceEntry(e, used, reach); });
 }

@@ -160,18 +160,28 @@ inline uint64_t Mask(unsigned n) { return (uint64_t{1} << n) - 1; }
 inline void Store64(BYTE* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 // A match copy inside the window whose destination ends at least eight bytes
-// before the end of the window block. Copies eight bytes at a time; the bytes
-// the last group writes past the match are put back. `distance` is how far
-// the source lies behind the destination, or 8 or more for a source that the
-// writes do not reach.
+// before the end of the window block, eight bytes at a time. Copies of eight
+// bytes or more from eight or more back end with a group that overlaps the
+// one before; shorter ones write past the match, and the eight bytes there
+// (older window contents that later copies and streams may read) are put
+// back. `distance` is how far the source lies behind the destination, or 8
+// for a source that the writes do not reach.
 inline void CopyWords(BYTE* to, const BYTE* from, unsigned distance, unsigned length) {
-  const uint64_t behind = Load64(to + length);
-  unsigned done = 0;
-  if (distance >= 8) {
+  if (distance >= 8 && length >= 8) {
+    // Groups of eight read only bytes that are final; the last group ends
+    // with the match and writes some bytes again with the values they have.
+    unsigned done = 0;
     do {
       Store64(to + done, Load64(from + done));
       done += 8;
-    } while (done < length);
+    } while (done + 8 < length);
+    Store64(to + length - 8, Load64(from + length - 8));
+    return;
+  }
+  const uint64_t behind = Load64(to + length);
+  unsigned done = 0;
+  if (distance >= 8) {
+    Store64(to, Load64(from));
   } else if (distance == 1) {
     const uint64_t run = *from * 0x0101010101010101ull;
     do {
@@ -271,8 +281,9 @@ __attribute__((noinline)) int SymbolThroughTables(FastState& f, const BlockCodes
 // exact path would have left them.
 __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, const FastTables& fast,
                                                                  const BlockCodes& codes, BYTE* window) {
-  // Far enough from the window's end that a symbol after a literal entry (two
-  // bytes), 258 bytes and the eight bytes a match copy puts back all fit.
+  // Far enough from the window's end that three literal entries (six bytes),
+  // or a match of 258 bytes after one literal entry with the eight bytes its
+  // copy puts back, all fit.
   constexpr unsigned FastPosLimit = WINDOW_SIZE - 262;
   const BYTE* const start = Sfx.InputCursor;
   const BYTE* const end = start + Sfx.InputCount;
@@ -349,6 +360,12 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
         if (entry & FastLiteral) {
           dropEntry(entry);
           putLiterals(entry);
+          // At least 34 bits are left: room for a third literal entry.
+          entry = fast.literal[bits & Mask(FastLiteralBits)];
+          if (entry & FastLiteral) {
+            dropEntry(entry);
+            putLiterals(entry);
+          }
           if (!roomForRefill()) break;
           refill();
           entry = fast.literal[bits & Mask(FastLiteralBits)];
