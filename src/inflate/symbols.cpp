@@ -3,10 +3,12 @@
 // Two paths give the same result. The exact path draws input bytes one at a
 // time, just when a field needs them. The fast path runs while at least eight
 // input bytes are buffered: it loads the bit buffer 64 bits at a time straight
-// from the input block and keeps `mark`, the furthest bit position any field
-// has needed so far; when it stops, the bytes it read beyond what the exact
+// from the input block, decodes with lookup tables made from the block's
+// decoding tables (fast_tables.h) and keeps track of how far the fields have
+// needed input bits; when it stops, the bytes it read beyond what the exact
 // path would have drawn are handed back to the input block. The input,
-// InputByte and the bit state therefore end up as the exact path leaves them.
+// InputByte, the bit state and the window flushes therefore end up as the
+// exact path leaves them.
 #include <cstring>
 
 #include "inflate/bit_input.h"
