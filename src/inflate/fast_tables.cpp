@@ -97,10 +97,18 @@ void Fill(uint32_t* fast, unsigned fastBits, const CodeEntry* table, int width, 
 // carry both. Downwards, so that the entry for the second code (at a smaller
 // index) still holds one literal when it is read.
 void PairLiterals(uint32_t* fast) {
-  for (uint32_t i = uint32_t{1} << FastLiteralBits; i-- > 0;) {
+  const uint32_t size = uint32_t{1} << FastLiteralBits;
+  unsigned shortest = FastLiteralBits + 1;  // the shortest literal code
+  for (uint32_t i = 0; i < size; i++) {
+    unsigned bits = fast[i] & FastDropBits;
+    if ((fast[i] & FastLiteral) && bits < shortest) shortest = bits;
+  }
+  if (2 * shortest > FastLiteralBits) return;  // no two literal codes fit
+  for (uint32_t i = size; i-- > 0;) {
     uint32_t first = fast[i];
     if (!(first & FastLiteral)) continue;
     unsigned firstBits = first & FastDropBits;
+    if (firstBits + shortest > FastLiteralBits) continue;
     uint32_t second = fast[i >> firstBits];
     if (!(second & FastLiteral)) continue;
     unsigned secondBits = second & FastDropBits;
