@@ -40,20 +40,25 @@ bool Resolve(const CodeEntry* table, unsigned width, uint32_t index, unsigned in
   return used <= indexBits;
 }
 
-uint32_t Common(unsigned used, unsigned reach) { return used | ((reach - used) << FastOverhangShift); }
+uint32_t Entry(unsigned code, unsigned extra, unsigned reach, uint32_t value) {
+  return (code + extra) | (reach << FastReachShift) | (code << FastCodeShift) | (value << FastValueShift);
+}
 
-uint32_t LiteralLengthEntry(const CodeEntry& e, unsigned used, unsigned reach) {
-  if (e.Op == OpLiteral && e.Value < 256)
-    return Common(used, reach) | FastLiteral | (uint32_t{e.Value} << FastValueShift) | (uint32_t{e.Value} << 24);
-  if (e.Op <= MaxLengthExtra && e.Value < 512)
-    return Common(used, reach) | (uint32_t{e.Op} << FastExtraShift) | (uint32_t{e.Value} << FastValueShift);
+inline uint32_t LiteralLengthEntry(const CodeEntry& e, unsigned used, unsigned reach) {
+  if (e.Op == OpLiteral && e.Value < 256)  // no code field: bit 11 would mark a second literal
+    return used | (reach << FastReachShift) | FastLiteral | (uint32_t{e.Value} << FastValueShift) |
+           (uint32_t{e.Value} << 24);
+  if (e.Op <= MaxLengthExtra && e.Value < 512) return Entry(used, e.Op, reach, e.Value);
   return FastOther;
 }
 
-uint32_t DistanceEntry(const CodeEntry& e, unsigned used, unsigned reach) {
-  if (e.Op <= MaxDistanceExtra && e.Value < 32768)
-    return Common(used, reach) | (uint32_t{e.Op} << FastExtraShift) | (uint32_t{e.Value} << FastValueShift);
-  return FastDistanceOther;
+// The extra bits of a distance are needed as they are read.
+inline uint32_t DistanceEntry(const CodeEntry& e, unsigned used, unsigned reach) {
+  if (e.Op <= MaxDistanceExtra && e.Value < 32768) {
+    unsigned total = used + e.Op;
+    return Entry(used, e.Op, reach > total ? reach : total, e.Value);
+  }
+  return FastOther;
 }
 
 template <typename Encode>
@@ -92,18 +97,26 @@ void Fill(uint32_t* fast, unsigned fastBits, const CodeEntry* table, int width, 
 // carry both. Downwards, so that the entry for the second code (at a smaller
 // index) still holds one literal when it is read.
 void PairLiterals(uint32_t* fast) {
-  for (uint32_t i = uint32_t{1} << FastLiteralBits; i-- > 0;) {
+  const uint32_t size = uint32_t{1} << FastLiteralBits;
+  unsigned shortest = FastLiteralBits + 1;  // the shortest literal code
+  for (uint32_t i = 0; i < size; i++) {
+    unsigned bits = fast[i] & FastDropBits;
+    if ((fast[i] & FastLiteral) && bits < shortest) shortest = bits;
+  }
+  if (2 * shortest > FastLiteralBits) return;  // no two literal codes fit
+  for (uint32_t i = size; i-- > 0;) {
     uint32_t first = fast[i];
     if (!(first & FastLiteral)) continue;
-    unsigned firstBits = first & FastCodeBits;
+    unsigned firstBits = first & FastDropBits;
+    if (firstBits + shortest > FastLiteralBits) continue;
     uint32_t second = fast[i >> firstBits];
     if (!(second & FastLiteral)) continue;
-    unsigned secondBits = second & FastCodeBits;
+    unsigned secondBits = second & FastDropBits;
     if (firstBits + secondBits > FastLiteralBits) continue;
-    unsigned firstReach = firstBits + ((first >> FastOverhangShift) & FastOverhangMask);
-    unsigned secondReach = firstBits + secondBits + ((second >> FastOverhangShift) & FastOverhangMask);
+    unsigned firstReach = (first >> FastReachShift) & FastReachMask;
+    unsigned secondReach = firstBits + ((second >> FastReachShift) & FastReachMask);
     unsigned reach = firstReach > secondReach ? firstReach : secondReach;
-    fast[i] = Common(firstBits + secondBits, reach) | FastLiteral | (1u << FastPairShift) |
+    fast[i] = (firstBits + secondBits) | (reach << FastReachShift) | (1u << FastPairShift) | FastLiteral |
               (first & (0xFFu << FastValueShift)) | (second & (0xFFu << 24));
   }
 }
@@ -112,7 +125,9 @@ void PairLiterals(uint32_t* fast) {
 
 void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
                      int distanceBits) {
-  Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther, LiteralLengthEntry);
+  Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther,
+       [](const CodeEntry& e, unsigned used, unsigned reach) { return LiteralLengthEntry(e, used, reach); });
   PairLiterals(fast.literal);
-  Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastDistanceOther, DistanceEntry);
+  Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastOther,
+       [](const CodeEntry& e, unsigned used, unsigned reach) { return DistanceEntry(e, used, reach); });
 }

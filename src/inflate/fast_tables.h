@@ -12,25 +12,27 @@ constexpr unsigned FastLiteralBits = 11;
 constexpr unsigned FastDistanceBits = 8;
 
 // A literal/length entry:
-//   bits 0-3   input bits of the code (of both codes for two literals);
-//              bits 4-5 stay 0, so the low six bits are the shift
-//   bits 6-10  overhang: how many bits beyond those the lookups needed
-//   bits 11-13 extra bits of a length; bit 11 marks two literals
-//   bit 14     any other case (end of block, invalid code, a code longer
+//   bits 0-4   input bits to drop: the code (both codes for two literals)
+//              and a length's extra bits; bit 5 stays 0 in every entry
+//              that is dropped, so the low six bits are the shift
+//   bit 5      any other case (end of block, invalid code, a code longer
 //              than the lookup): decoded through the decoding tables
+//   bits 6-10  how far the lookups needed input bits, from the entry's start
+//   bits 11-14 the code's own bits (a length's extra bits follow them);
+//              for literals, bit 11 marks two literals
 //   bit 15     literal
 //   bits 16-23 the (first) literal, or bits 16-24 a length's base
 //   bits 24-31 the second literal (the first again for one literal)
-// A distance entry: bits 0-10 as above, bits 11-14 extra bits, bit 15 any
-// other case, bits 16-30 the distance's base.
-constexpr uint32_t FastCodeBits = 0x0F;
-constexpr unsigned FastOverhangShift = 6;
-constexpr uint32_t FastOverhangMask = 0x1F;
-constexpr unsigned FastExtraShift = 11;
+// A distance entry: the same bits 0-14 (the reach counting the extra bits
+// too), bits 16-30 the distance's base.
+constexpr uint32_t FastDropBits = 0x1F;
+constexpr uint32_t FastOther = 1u << 5;
+constexpr unsigned FastReachShift = 6;
+constexpr uint32_t FastReachMask = 0x1F;
+constexpr unsigned FastCodeShift = 11;
+constexpr uint32_t FastCodeMask = 0x0F;
 constexpr unsigned FastPairShift = 11;
-constexpr uint32_t FastOther = 1u << 14;
 constexpr uint32_t FastLiteral = 1u << 15;
-constexpr uint32_t FastDistanceOther = 1u << 15;
 constexpr unsigned FastValueShift = 16;
 
 struct FastTables {

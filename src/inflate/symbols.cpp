@@ -3,10 +3,12 @@
 // Two paths give the same result. The exact path draws input bytes one at a
 // time, just when a field needs them. The fast path runs while at least eight
 // input bytes are buffered: it loads the bit buffer 64 bits at a time straight
-// from the input block and keeps `mark`, the furthest bit position any field
-// has needed so far; when it stops, the bytes it read beyond what the exact
+// from the input block, decodes with lookup tables made from the block's
+// decoding tables (fast_tables.h) and keeps track of how far the fields have
+// needed input bits; when it stops, the bytes it read beyond what the exact
 // path would have drawn are handed back to the input block. The input,
-// InputByte and the bit state therefore end up as the exact path leaves them.
+// InputByte, the bit state and the window flushes therefore end up as the
+// exact path leaves them.
 #include <cstring>
 
 #include "inflate/bit_input.h"
@@ -160,18 +162,28 @@ inline uint64_t Mask(unsigned n) { return (uint64_t{1} << n) - 1; }
 inline void Store64(BYTE* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 // A match copy inside the window whose destination ends at least eight bytes
-// before the end of the window block. Copies eight bytes at a time; the bytes
-// the last group writes past the match are put back. `distance` is how far
-// the source lies behind the destination, or 8 or more for a source that the
-// writes do not reach.
+// before the end of the window block, eight bytes at a time. Copies of eight
+// bytes or more from eight or more back end with a group that overlaps the
+// one before; shorter ones write past the match, and the eight bytes there
+// (older window contents that later copies and streams may read) are put
+// back. `distance` is how far the source lies behind the destination, or 8
+// for a source that the writes do not reach.
 inline void CopyWords(BYTE* to, const BYTE* from, unsigned distance, unsigned length) {
-  const uint64_t behind = Load64(to + length);
-  unsigned done = 0;
-  if (distance >= 8) {
+  if (distance >= 8 && length >= 8) {
+    // Groups of eight read only bytes that are final; the last group ends
+    // with the match and writes some bytes again with the values they have.
+    unsigned done = 0;
     do {
       Store64(to + done, Load64(from + done));
       done += 8;
-    } while (done < length);
+    } while (done + 8 < length);
+    Store64(to + length - 8, Load64(from + length - 8));
+    return;
+  }
+  const uint64_t behind = Load64(to + length);
+  unsigned done = 0;
+  if (distance >= 8) {
+    Store64(to, Load64(from));
   } else if (distance == 1) {
     const uint64_t run = *from * 0x0101010101010101ull;
     do {
@@ -271,8 +283,9 @@ __attribute__((noinline)) int SymbolThroughTables(FastState& f, const BlockCodes
 // exact path would have left them.
 __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, const FastTables& fast,
                                                                  const BlockCodes& codes, BYTE* window) {
-  // Far enough from the window's end that a symbol after a literal entry (two
-  // bytes), 258 bytes and the eight bytes a match copy puts back all fit.
+  // Far enough from the window's end that three literal entries (six bytes),
+  // or a match of 258 bytes after one literal entry with the eight bytes its
+  // copy puts back, all fit.
   constexpr unsigned FastPosLimit = WINDOW_SIZE - 262;
   const BYTE* const start = Sfx.InputCursor;
   const BYTE* const end = start + Sfx.InputCount;
@@ -282,27 +295,37 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
   unsigned count = s.count;  // bits loaded and not consumed: the low six bits
   int ahead = 0;
   unsigned pos = s.pos;
-  int result;
+  int result = InputLow;
 
-  // A fast entry's code: its bits, and how far its lookups needed bits.
-  auto dropCode = [&](uint32_t entry) {
-    int over = static_cast<int>((entry >> FastOverhangShift) & FastOverhangMask);
+  // Drops a fast entry's bits; its lookups (and extra bits) needed bits as
+  // far as its reach. Returns the bits as they were, for the extra bits.
+  auto dropEntry = [&](uint32_t entry) {
+    const uint64_t before = bits;
+    const int reach = static_cast<int>((entry >> FastReachShift) & FastReachMask);
     bits >>= entry & 63;
     count -= entry;
-    ahead -= static_cast<int>(entry & FastCodeBits);
-    ahead = ahead > over ? ahead : over;
+    ahead = (ahead > reach ? ahead : reach) - static_cast<int>(entry & FastDropBits);
+    return before;
   };
-  auto dropExtra = [&](unsigned n) {
-    bits >>= n;
-    count -= n;
-    ahead -= static_cast<int>(n);
+  // A length's or distance's value: its base plus the extra bits after its code.
+  auto valueOf = [](uint32_t entry, uint64_t before) {
+    return (entry >> FastValueShift) +
+           static_cast<unsigned>((before & Mask(entry & FastDropBits)) >> ((entry >> FastCodeShift) & FastCodeMask));
   };
+  auto roomForRefill = [&] { return end - in >= static_cast<ptrdiff_t>(FastInputBytes); };
   // Tops the buffer up to 56..63 bits. Bits above `count` are the input bits
   // that follow, so topping up leaves the bits already held as they are.
   auto refill = [&] {
     bits |= Load64(in) << (count & 63);
     in += 7 - ((count & 63) >> 3);
     count |= 56;
+  };
+  auto putLiterals = [&](uint32_t entry) {
+    // One or two literals; a single one is stored twice at the same place.
+    const unsigned pair = (entry >> FastPairShift) & 1;
+    window[pos] = static_cast<BYTE>(entry >> FastValueShift);
+    window[pos + pair] = static_cast<BYTE>(entry >> 24);
+    pos += 1 + pair;
   };
   // The slow routines work on the state in memory.
   auto slow = [&](auto routine) {
@@ -315,68 +338,81 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
     return r;
   };
 
-  for (;;) {
-    if (end - in < static_cast<ptrdiff_t>(FastInputBytes)) {
-      result = InputLow;
-      break;
-    }
+  if (roomForRefill()) {
     refill();
+    // Each symbol's literal/length entry is looked up as soon as the buffer
+    // has been topped up for it, before the previous match is copied.
     uint32_t entry = fast.literal[bits & Mask(FastLiteralBits)];
-    if (pos > FastPosLimit || (entry & FastOther)) {
-      result = slow([&](FastState& f) { return SymbolThroughTables(f, codes, window); });
-      if (result != NextSymbol) break;
-      continue;
-    }
-    if (entry & FastLiteral) {
-      // One or two literals; a single one is stored twice at the same place.
-      unsigned pair = (entry >> FastPairShift) & 1;
-      dropCode(entry);
-      window[pos] = static_cast<BYTE>(entry >> FastValueShift);
-      window[pos + pair] = static_cast<BYTE>(entry >> 24);
-      pos += 1 + pair;
-      // At least 45 bits are left: enough for another literal entry, or for a
-      // whole length/distance pair of the fast tables.
-      entry = fast.literal[bits & Mask(FastLiteralBits)];
-      if (entry & FastOther) continue;
-      if (entry & FastLiteral) {
-        pair = (entry >> FastPairShift) & 1;
-        dropCode(entry);
-        window[pos] = static_cast<BYTE>(entry >> FastValueShift);
-        window[pos + pair] = static_cast<BYTE>(entry >> 24);
-        pos += 1 + pair;
+    for (;;) {
+      if (pos > FastPosLimit || (entry & FastOther)) {
+        result = slow([&](FastState& f) { return SymbolThroughTables(f, codes, window); });
+        if (result != NextSymbol) break;
+        result = InputLow;
+        if (!roomForRefill()) break;
+        refill();
+        entry = fast.literal[bits & Mask(FastLiteralBits)];
         continue;
       }
-    }
-    // A length; its extra bits are covered by the distance lookup's need.
-    dropCode(entry);
-    unsigned extra = (entry >> FastExtraShift) & 7;
-    const unsigned length = (entry >> FastValueShift) + static_cast<unsigned>(bits & Mask(extra));
-    dropExtra(extra);
-
-    const uint32_t d = fast.distance[bits & Mask(FastDistanceBits)];
-    if (d & FastDistanceOther) {
-      result = slow([&](FastState& f) { return MatchThroughTables(f, codes, length, window); });
-      if (result != NextSymbol) break;
-      continue;
-    }
-    dropCode(d);
-    extra = (d >> FastExtraShift) & 15;
-    ahead = ahead > static_cast<int>(extra) ? ahead : static_cast<int>(extra);
-    const unsigned distance = (d >> FastValueShift) + static_cast<unsigned>(bits & Mask(extra));
-    dropExtra(extra);
-    if (distance <= pos) {
-      CopyWords(window + pos, window + pos - distance, distance, length);
-      pos += length;
-    } else {
-      // From the older part of the window: in one piece when the source does
-      // not wrap and lies clear of what the copy writes.
-      unsigned source = (pos - distance) & (WINDOW_SIZE - 1);
-      if (source + length <= WINDOW_SIZE && source >= pos + length + 8) {
-        CopyWords(window + pos, window + source, 8, length);
+      if (entry & FastLiteral) {
+        dropEntry(entry);
+        putLiterals(entry);
+        // At least 45 bits are left: enough for another literal entry, or for
+        // a whole length/distance pair of the fast tables.
+        entry = fast.literal[bits & Mask(FastLiteralBits)];
+        if (entry & FastLiteral) {
+          dropEntry(entry);
+          putLiterals(entry);
+          // At least 34 bits are left: room for a third literal entry.
+          entry = fast.literal[bits & Mask(FastLiteralBits)];
+          if (entry & FastLiteral) {
+            dropEntry(entry);
+            putLiterals(entry);
+          }
+          if (!roomForRefill()) break;
+          refill();
+          entry = fast.literal[bits & Mask(FastLiteralBits)];
+          continue;
+        }
+        if (entry & FastOther) {
+          if (!roomForRefill()) break;
+          refill();
+          entry = fast.literal[bits & Mask(FastLiteralBits)];
+          continue;
+        }
+      }
+      // A length; its extra bits are dropped with its code.
+      const unsigned length = valueOf(entry, dropEntry(entry));
+      const uint32_t d = fast.distance[bits & Mask(FastDistanceBits)];
+      if (d & FastOther) {
+        result = slow([&](FastState& f) { return MatchThroughTables(f, codes, length, window); });
+        if (result != NextSymbol) break;
+        result = InputLow;
+        if (!roomForRefill()) break;
+        refill();
+        entry = fast.literal[bits & Mask(FastLiteralBits)];
+        continue;
+      }
+      const unsigned distance = valueOf(d, dropEntry(d));
+      const bool more = roomForRefill();
+      if (more) {
+        refill();
+        entry = fast.literal[bits & Mask(FastLiteralBits)];
+      }
+      if (distance <= pos) {
+        CopyWords(window + pos, window + pos - distance, distance, length);
         pos += length;
       } else {
-        pos = CopyMatchInPieces(window, pos, source, length);
+        // From the older part of the window: in one piece when the source
+        // does not wrap and lies clear of what the copy writes.
+        unsigned source = (pos - distance) & (WINDOW_SIZE - 1);
+        if (source + length <= WINDOW_SIZE && source >= pos + length + 8) {
+          CopyWords(window + pos, window + source, 8, length);
+          pos += length;
+        } else {
+          pos = CopyMatchInPieces(window, pos, source, length);
+        }
       }
+      if (!more) break;
     }
   }
 

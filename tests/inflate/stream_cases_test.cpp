@@ -208,6 +208,49 @@ TEST_F(StreamCases, DistancesBeforeTheStreamReadTheWindow) {
   EXPECT_EQ(std::string(again.output.begin(), again.output.end()), "XYZ");
 }
 
+TEST_F(StreamCases, ShortCopiesLeaveTheWindowBehindThemAlone) {
+  // A window full of a pattern, then short copies of every small distance:
+  // the window bytes just past each copy must keep the pattern, as a copy
+  // from 32767 bytes back and the next stream (reading before its start) see.
+  Bytes pattern(32768);
+  for (size_t i = 0; i < pattern.size(); i++) pattern[i] = static_cast<BYTE>(i * 7 + 3);
+  ASSERT_EQ(DecodeInMemory(RawDeflate(pattern, 9), pattern.size()).output, pattern);
+
+  std::vector<BYTE> window(pattern);  // what the window must hold
+  size_t pos = 0;
+  BitWriter w;
+  w.Put(1, 1);
+  w.Put(1, 2);
+  auto literal = [&](BYTE c) {
+    w.FixedLiteral(c);
+    window[pos++] = c;
+  };
+  auto copy = [&](unsigned length, unsigned distance) {
+    w.FixedCopy(length, distance);
+    for (unsigned i = 0; i < length; i++, pos++) window[pos] = window[(pos - distance) & 32767];
+  };
+  for (char c : std::string("abcdefghijklmnop")) literal(static_cast<BYTE>(c));
+  for (unsigned distance = 1; distance <= 16; distance++)
+    for (unsigned length : {3u, 5u, 7u, 8u, 9u, 15u}) {
+      copy(length, distance);
+      copy(10, 32767);  // the bytes just past the copy, from the window
+    }
+  for (int i = 0; i < 40; i++) literal(static_cast<BYTE>('0' + i % 10));
+  w.FixedLiteral(256);
+  Decoded d = DecodeInMemory(w.bytes, pos);
+  ASSERT_EQ(d.result, 0);
+  EXPECT_TRUE(d.output == Bytes(window.begin(), window.begin() + static_cast<ptrdiff_t>(pos)));
+
+  // The next stream copies the 200 bytes that follow where this one ended.
+  BitWriter next;
+  next.Put(1, 1);
+  next.Put(1, 2);
+  next.FixedCopy(200, 32768);
+  next.FixedLiteral(256);
+  Decoded after = DecodeInMemory(next.bytes, 200);
+  EXPECT_TRUE(after.output == Bytes(window.begin(), window.begin() + 200));
+}
+
 TEST_F(StreamCases, LengthSymbols) {
   // 285 is 258 with no extra bits; 286 and 287 are invalid.
   BitWriter w;
