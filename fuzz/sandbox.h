@@ -1,0 +1,46 @@
+// A fuzz target's machine: drive C: is a folder of its own below the host's
+// temporary folder, made once per process and removed when it ends.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace kxfuzz {
+
+class Sandbox {
+ public:
+  Sandbox() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kxfuzz.XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    root_ = pattern;
+  }
+  ~Sandbox() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::filesystem::path& Root() const { return root_; }
+  // The profile of a machine whose drive C: is the sandbox, current folder C:\.
+  std::string Profile(const std::string& extra = "") const {
+    return "[machine]\nwindows = 95\ncurrent = C:\\\n[drive C]\npath = " + root_.string() +
+           "\nlabel = KXFUZZ\n[environment]\nTMP = C:\\\n" + extra;
+  }
+  // Empties the sandbox for the next input.
+  void Clear() const {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(root_, ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// One sandbox per fuzzing process.
+inline Sandbox& TheSandbox() {
+  static Sandbox sandbox;
+  return sandbox;
+}
+
+}  // namespace kxfuzz
