@@ -29,6 +29,12 @@ class Sandbox {
   // Empties the sandbox for the next input.
   void Clear() const {
     std::error_code ignored;
+    // A run may leave read-only files and folders behind.
+    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+      if (!it->is_symlink(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
     for (const auto& entry : std::filesystem::directory_iterator(root_, ignored))
       std::filesystem::remove_all(entry.path(), ignored);
   }
