@@ -4,6 +4,7 @@
 // target folder. Every host change must lie inside the target folder,
 // nothing else may appear on drive C:, and the run must end.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -65,6 +66,7 @@ void CheckDriveC() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kxfuzz::Quiet();
+  setenv("TMPDIR", kxfuzz::TheSandbox().HostTemp().c_str(), 1);
   dos::SetHostChangeObserver(RefuseOutsideTheTarget);
   return 0;
 }

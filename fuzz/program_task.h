@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -57,6 +58,10 @@ inline bool DialogWasShown() {
 // that to the system, as a task's memory goes with it.)
 inline int RunTask() {
   int code = kernel::RunTaskEntry(TaskEntry);
+  if (!std::filesystem::is_empty(TheSandbox().HostTemp())) {
+    std::fprintf(stderr, "the run left something in the host's temporary folder\n");
+    std::abort();
+  }
   if (code != screen::kExitOutOfInput && DialogWasShown() &&
       (kernel::LocalHeapBlocksInUse() != 0 || kernel::GlobalHeapBlocksInUse() != 0 || dos::OpenFileCount() != 0)) {
     std::fprintf(stderr, "the task ended (%d) with %zu local and %zu global blocks and %d files in use\n", code,

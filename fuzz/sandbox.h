@@ -1,5 +1,6 @@
 // A fuzz target's machine: drive C: is a folder of its own below the host's
-// temporary folder, made once per process and removed when it ends.
+// temporary folder, made once per process and removed when it ends, beside
+// a folder that can stand in for the host's temporary folder (TMPDIR).
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -14,12 +15,18 @@ class Sandbox {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kxfuzz.XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
-    root_ = pattern;
+    base_ = pattern;
+    root_ = base_ / "C";
+    hostTemp_ = base_ / "tmp";
+    std::filesystem::create_directory(root_);
+    std::filesystem::create_directory(hostTemp_);
   }
   ~Sandbox() {
     std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    std::filesystem::remove_all(base_, ignored);
   }
+  // An empty folder for TMPDIR: a run must leave it empty.
+  const std::filesystem::path& HostTemp() const { return hostTemp_; }
   const std::filesystem::path& Root() const { return root_; }
   // The profile of a machine whose drive C: is the sandbox, current folder C:\.
   std::string Profile(const std::string& extra = "") const {
@@ -40,7 +47,7 @@ class Sandbox {
   }
 
  private:
-  std::filesystem::path root_;
+  std::filesystem::path base_, root_, hostTemp_;
 };
 
 // One sandbox per fuzzing process.

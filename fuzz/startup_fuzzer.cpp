@@ -5,6 +5,7 @@
 // with the start-up prompt answered and the main dialog closed. Nothing may
 // be changed outside drive C:.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,7 @@ std::string Script() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kxfuzz::Quiet();
+  setenv("TMPDIR", kxfuzz::TheSandbox().HostTemp().c_str(), 1);
   std::memcpy(&bareRecord, const_cast<const SfxConfig*>(&SfxConfigRecord), sizeof bareRecord);
   dos::SetHostChangeObserver(RefuseOutsideTheSandbox);
   return 0;
