@@ -54,13 +54,24 @@ printf 'geheim\n' > "$work/pw"
 make_sfx --auto --folder 'C:\OUT' --password --password-fd 3 -o "$work/crypt.exe" "$work/in" 3<"$work/pw" 2>/dev/null
 make_sfx --no-tail --no-self-crc --no-end-check -o "$work/bare.exe" "$work/in"
 make_sfx --auto --folder 'C:\OUT' -o "$work/fromzip.exe" "$work/zip.zip"
-make_sfx --span 8K --disks "$work/set" -o "$work/SETUP.EXE" "$work/in"
+# A set of three disks: the files and 16 KB that do not compress.
+mkdir -p "$work/span"
+cp -r "$work/in/." "$work/span/"
+python3 -c 'import random, sys; random.seed(14); sys.stdout.buffer.write(random.randbytes(16384))' > "$work/span/zufall.bin"
+make_sfx --span 8K --disks "$work/set" -o "$work/SETUP.EXE" "$work/span"
 
 # kxmake reads finished files and foreign archives alike.
 cp "$work"/*.zip "$work"/*.exe "$out/kxmake/"
 for disk in "$work"/set/disk*; do
   for part in "$disk"/*; do cp "$part" "$out/kxmake/span-$(basename "$disk")-$(basename "$part")"; done
 done
+# The first two disks as one input; its last byte puts the cut near their border.
+python3 - "$work/set/disk1/SETUP.ZIP" "$work/set/disk2/SETUP.ZIP" "$out/kxmake/span-disks1+2" <<'PY'
+import sys
+one, two = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+size = len(one) + len(two) + 1
+open(sys.argv[3], 'wb').write(one + two + bytes([min(255, round(len(one) * 255 / (size - 1)))]))
+PY
 # Start-up sees finished files whose record, tail and check it finds itself.
 cp "$work"/*.exe "$out/startup/"
 # The extract target appends an archive to its own fixed prefix.
