@@ -73,8 +73,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string archive(reinterpret_cast<const char*>(data), size);
-  // An archive whose first entry is encrypted is run with its password.
-  bool encrypted = size > 6 && (data[6] & 1);
+  // An archive with an encrypted local header is run with its password.
+  bool encrypted = false;
+  for (size_t at = archive.find("PK\x03\x04"); !encrypted && at != std::string::npos && at + 6 < size;
+       at = archive.find("PK\x03\x04", at + 1))
+    encrypted = data[at + 6] & 1;
   std::string file = FinishedFile(archive, encrypted);
   std::string script = encrypted ? "type 402 geheim\nclick 1\nanswer IDOK\n" : "answer IDOK\n";
   kxfuzz::FreshTask(script, "");

@@ -46,6 +46,14 @@ inline void WriteProgramFile(const std::string& bytes) {
   std::ofstream(TheSandbox().Root() / "SETUP.EXE", std::ios::binary) << bytes;
 }
 
+// With KX_FUZZ_SHOW set, what a run did: its transcript and the files on drive C:.
+inline void ShowRun() {
+  if (!std::getenv("KX_FUZZ_SHOW")) return;
+  for (const auto& line : screen::TranscriptLines()) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TheSandbox().Root()))
+    std::fprintf(stderr, "C: %s\n", entry.path().lexically_relative(TheSandbox().Root()).c_str());
+}
+
 inline bool DialogWasShown() {
   for (const auto& line : screen::TranscriptLines())
     if (line.find("\"dialog_open\"") != std::string::npos) return true;
@@ -58,6 +66,7 @@ inline bool DialogWasShown() {
 // that to the system, as a task's memory goes with it.)
 inline int RunTask() {
   int code = kernel::RunTaskEntry(TaskEntry);
+  ShowRun();
   if (!std::filesystem::is_empty(TheSandbox().HostTemp())) {
     std::fprintf(stderr, "the run left something in the host's temporary folder\n");
     std::abort();
