@@ -104,21 +104,32 @@ bool IsLinkAt(int dir, const char* name) {
   return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
+HostChangeObserver changeObserver = nullptr;
+
+void Observe(const std::string& hostPath) {
+  if (changeObserver) changeObserver(hostPath);
+}
+
 }  // namespace
+
+void SetHostChangeObserver(HostChangeObserver observer) { changeObserver = observer; }
 
 int OpenHostFile(const std::string& hostPath, int flags, mode_t mode) {
   if (!(flags & kWriting)) return ::open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+  Observe(hostPath);
   return ChangeEntry(hostPath, [&](int dir, const char* name) {
     return ::openat(dir, name, flags | O_CLOEXEC | (dir == AT_FDCWD ? 0 : O_NOFOLLOW), mode);
   });
 }
 
 int MakeHostFolder(const std::string& hostPath) {
+  Observe(hostPath);
   if (!machine::ConfinedFolder().empty() && LeadsToConfinedFolder(hostPath)) return ::mkdir(hostPath.c_str(), 0777);
   return ChangeEntry(hostPath, [](int dir, const char* name) { return ::mkdirat(dir, name, 0777); });
 }
 
 int RemoveHostEntry(const std::string& hostPath, bool folder) {
+  Observe(hostPath);
   int result = ChangeEntry(hostPath, [&](int dir, const char* name) {
     if (dir != AT_FDCWD && IsLinkAt(dir, name)) return errno = EACCES, -1;
     return ::unlinkat(dir, name, folder ? AT_REMOVEDIR : 0);
@@ -130,6 +141,7 @@ int RemoveHostEntry(const std::string& hostPath, bool folder) {
 }
 
 int ChangeHostMode(const std::string& hostPath, mode_t mode) {
+  Observe(hostPath);
   return ChangeEntry(hostPath, [&](int dir, const char* name) {
     if (dir != AT_FDCWD && IsLinkAt(dir, name)) return errno = EACCES, -1;
     return ::fchmodat(dir, name, mode, 0);
@@ -137,6 +149,8 @@ int ChangeHostMode(const std::string& hostPath, mode_t mode) {
 }
 
 int RenameHostEntry(const std::string& from, const std::string& to) {
+  Observe(from);
+  Observe(to);
   // Both folders are walked down afresh; the one of the source is held open
   // while the target's is looked for.
   ForgetHostFolders();

@@ -21,6 +21,11 @@ int RemoveHostEntry(const std::string& hostPath, bool folder);
 int ChangeHostMode(const std::string& hostPath, mode_t mode);
 // rename(2) that never replaces an entry already there (EEXIST).
 int RenameHostEntry(const std::string& from, const std::string& to);
+// Called with the host path before each change above is tried (writes,
+// folders made, entries removed, modes changed, both names of a rename): a
+// fuzzer's guard that nothing is changed outside the target folder. Null: none.
+using HostChangeObserver = void (*)(const std::string& hostPath);
+void SetHostChangeObserver(HostChangeObserver observer);
 // Drops the folder kept open for the next change (when the confinement
 // changes, or a folder is removed or renamed).
 void ForgetHostFolders();

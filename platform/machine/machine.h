@@ -14,6 +14,8 @@ namespace machine {
 // switch machines between cases.
 void LoadFromEnvironment();
 void Load(const std::string& profileText);
+// Keeps the profile's warnings off standard error (a fuzzer loads millions of profiles).
+void SetQuietWarnings(bool quiet);
 
 WORD VersionWord();      // low word of GetVersion: 0x0A03 Windows 3.1, 0x5F03 Windows 95
 WORD DosVersionWord();   // high word of GetVersion: DOS major version in the high byte

@@ -30,7 +30,14 @@ bool ParseBool(const std::string& v, bool fallback) {
   return fallback;
 }
 
-void Warn(const std::string& what) { std::fprintf(stderr, "machine profile: %s\n", what.c_str()); }
+bool& QuietWarnings() {
+  static bool quiet = false;
+  return quiet;
+}
+
+void Warn(const std::string& what) {
+  if (!QuietWarnings()) std::fprintf(stderr, "machine profile: %s\n", what.c_str());
+}
 
 std::string ToOem(const std::string& utf8) { return codepage::Utf8ToOemLossy(utf8); }
 
@@ -272,6 +279,8 @@ MachineState& State() {
 }
 
 void Load(const std::string& profileText) { LoadText(profileText, HostCwd()); }
+
+void SetQuietWarnings(bool quiet) { QuietWarnings() = quiet; }
 
 void LoadFromEnvironment() {
   const char* path = std::getenv("KORVEX_MACHINE");

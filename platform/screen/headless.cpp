@@ -42,9 +42,14 @@ std::string Describe(user::Window* window) {
   return "the dialog \"" + Utf8(window->text) + "\"";
 }
 
+bool& Quiet() {
+  static bool quiet = false;
+  return quiet;
+}
+
 // Ends the task because the script and the program have parted ways.
 [[noreturn]] void EndForInput(const std::string& message, const std::string& event, user::Window* top) {
-  std::fprintf(stderr, "korvex: %s\n", message.c_str());
+  if (!Quiet()) std::fprintf(stderr, "korvex: %s\n", message.c_str());
   if (top && top->isMessageBox) RecordBox(top, std::nullopt);
   JsonLine line(event);
   line.Text("message", message);
@@ -282,10 +287,12 @@ bool HeadlessScreen::Poll() {
 
 void HeadlessScreen::BoxOpened(user::Window* box) {
   // Without a script, every box is shown on standard error.
-  if (State().scripted) return;
+  if (State().scripted || Quiet()) return;
   std::fprintf(stderr, "korvex: message box \"%s\" (type %u):\n", Utf8(box->text).c_str(), box->boxType);
   for (const auto& line : user::WrapText(box->boxText, 1000))
     std::fprintf(stderr, "korvex:   %s\n", Utf8(line).c_str());
 }
+
+void SetQuiet(bool quiet) { Quiet() = quiet; }
 
 }  // namespace screen

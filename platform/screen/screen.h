@@ -15,6 +15,9 @@ void UseScript(const std::string& scriptText);  // throws ScriptError on a bad s
 // input ends the task (exit code 3), as with an empty script.
 void UseNoScript();
 const std::vector<std::string>& TranscriptLines();
+// Keeps the headless screen from writing its messages and unscripted boxes to
+// standard error (a fuzzer shows millions of them); the transcript still has them.
+void SetQuiet(bool quiet);
 // Records a snapshot of the window on top and returns its transcript line.
 std::string Snapshot();
 // Whether every step of the script has been used.

@@ -74,17 +74,21 @@ TEST_F(HostLayer, PassingOverAnEntryAcrossADiskEndAsksForTheNextDisk) {
 }
 
 // On the machine that fits a Linux user, a run needs no Windows folder and
-// so makes none: it writes into its target folder only.
+// so makes none, and leaves nothing in the host's temporary folder: it
+// writes into its target folder only.
 TEST_F(HostLayer, ARunWritesNothingButItsTarget) {
   MakeFrom({{.name = "x.txt", .data = "x"}});
   fs::create_directories(dir_ / "data");
+  fs::create_directories(dir_ / "tmp");
   const fs::path target = dir_ / "ziel";
   std::string command = "cd " + Quote(dir_.string()) + " && env -u KORVEX_MACHINE XDG_DATA_HOME=" +
-                        Quote((dir_ / "data").string()) + " KORVEX_SCRIPT=/dev/null " +
+                        Quote((dir_ / "data").string()) + " TMPDIR=" + Quote((dir_ / "tmp").string()) +
+                        " KORVEX_SCRIPT=/dev/null " +
                         Quote((C() / "SETUP.EXE").string()) + " -AUTO " + Quote(target.string()) + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(Slurp(target / "x.txt"), "x");
   EXPECT_TRUE(fs::is_empty(dir_ / "data"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
 }  // namespace

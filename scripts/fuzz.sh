@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz, runs the
+# saved findings in fuzz/regressions/TARGET once each, then fuzzes each target
+# for a bounded time. Usage: scripts/fuzz.sh [SECONDS [TARGET...]]
+# (default 60 seconds each, every target). docs/fuzzing.md says how to run long.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/ensure-packages.sh
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(inflate profile script kxmake startup extract)
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+
+dictionary() {
+  case $1 in
+    inflate) echo fuzz/dictionaries/deflate.dict ;;
+    profile) echo fuzz/dictionaries/profile.dict ;;
+    script) echo fuzz/dictionaries/script.dict ;;
+    *) echo fuzz/dictionaries/zip.dict ;;
+  esac
+}
+
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1
+findings=build-fuzz/fuzz/findings
+mkdir -p "$findings"
+status=0
+for target in "${targets[@]}"; do
+  fuzzer=build-fuzz/fuzz/${target}_fuzzer
+  if [ -d "fuzz/regressions/$target" ] && [ -n "$(ls -A "fuzz/regressions/$target")" ]; then
+    echo "== $target: saved findings"
+    "$fuzzer" -runs=0 "fuzz/regressions/$target" 2>&1 | tail -n 3 || status=1
+  fi
+  corpus=build-fuzz/fuzz/corpus/$target
+  mkdir -p "$corpus"
+  echo "== $target: ${seconds} s"
+  if ! "$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+      -dict="$(dictionary "$target")" -artifact_prefix="$findings/$target-" \
+      "$corpus" "build-fuzz/fuzz/seeds/$target" > "build-fuzz/fuzz/$target.log" 2>&1; then
+    status=1
+    tail -n 60 "build-fuzz/fuzz/$target.log"
+  fi
+  grep -E '^(stat::number_of_executed_units|stat::new_units_added)|^Done|cov: ' "build-fuzz/fuzz/$target.log" | tail -n 4
+done
+[ $status -eq 0 ] && echo "fuzzing: no findings" || echo "fuzzing: findings in $findings (see build-fuzz/fuzz/*.log)"
+exit $status
