@@ -72,7 +72,7 @@ for set_ in sets:
                     f'{ms(cpu)} | {rate:,.0f} MB/s | {mb(rss)} | '
                     f'{wall / figures["bsdtar"][0]:.2f} |')
     k, b, u = figures['korvex'], figures['bsdtar'], figures['unzip']
-    summary.append(f'| {DESCRIPTION[set_]}: {files:,} files, {size / 1e6:,.0f} MB, '
+    summary.append(f'| {set_}: {files:,} files, {size / 1e6:,.0f} MB, '
                    f'archive {zsize / 1e6:,.0f} MB | {k[0] / b[0]:.2f} | {k[1] / b[1]:.2f} | '
                    f'{k[0] / u[0]:.2f} | {mb(k[2])} |')
 
