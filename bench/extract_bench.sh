@@ -1,79 +1,161 @@
 #!/usr/bin/env bash
-# Unattended extraction of a finished file against unzip and bsdtar on the
-# same archive, into a folder on tmpfs:
-#   (a) one file of 210 MB (base64 text: deflates to about three quarters),
-#   (b) 10,000 small files in 100 nested folders.
-# Times with hyperfine, peak memory with /usr/bin/time -v.
-# Usage: bench/extract_bench.sh [BUILD_DIR]   (default: build)
+# Unattended extraction of finished files against bsdtar, unzip and 7z on the
+# same archives, in one run, into a folder on tmpfs (/dev/shm):
+#   a  one text file of 265 MB (C headers repeated), zip -6
+#   b  16,000 files of /usr/include, /usr/share/doc (and /usr/share/man), zip -6
+#   c  60,000 files of 40 to 50 bytes in 300 folders, zip -6
+#   d  20,000 files of 100 to 1,000 bytes in one folder, zip -6
+#   e  one file of 600 MB of random bytes, stored (zip -0)
+# and, on b, the program on a Windows 3.1 machine against Windows 95.
+#
+# Each tool runs wrapped in /usr/bin/time (wall, user, system, peak RSS of
+# every run) under hyperfine (wall time); the tools alternate: ROUNDS
+# hyperfine runs per archive, each with WARMUP + RUNS runs per tool, the
+# order of the tools reversed every other round. Every run starts from an
+# empty folder. Afterwards the trees extracted by the program and by unzip
+# are compared with diff -r.
+#
+# Writes, in RESULTS (default build/extract-bench):
+#   results.tsv   one line per archive and tool: medians of wall, CPU, RSS
+#   tables.md     the tables, also put between the markers in docs/performance.md
+#   throughput.png the chart (bench/extract_chart.sh), copied to docs/
+#
+# Usage: bench/extract_bench.sh [BUILD_DIR]
+# Environment: SETS="a b c d e w31", ROUNDS=2, RUNS=5, WARMUP=1,
+#   KX_BENCH_WORK (default /tmp/kx-extract-bench: the generated trees and
+#   archives, kept between runs; delete it to make them anew).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 kxmake="$build/tools/kxmake/kxmake"
 kxsfx="$build/tools/kxsfx/kxsfx"
-for tool in hyperfine unzip bsdtar zip /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+sets=${SETS:-a b c d e w31}
+rounds=${ROUNDS:-2}
+runs=${RUNS:-5}
+warmup=${WARMUP:-1}
+work=${KX_BENCH_WORK:-/tmp/kx-extract-bench}
+results=${RESULTS:-$build/extract-bench}
+
+# Debian packages the benchmark needs (it is not run in CI).
+need=()
+for pair in hyperfine:hyperfine bsdtar:libarchive-tools unzip:unzip zip:zip 7z:p7zip-full \
+            /usr/bin/time:time gnuplot:gnuplot-nox python3:python3; do
+  command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
 done
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
 [ -x "$kxmake" ] && [ -x "$kxsfx" ] || { echo "build kxmake and kxsfx first ($build)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/kx-bench-XXXXXX)       # archives and finished files
-target=$(mktemp -d /dev/shm/kx-bench-XXXXXX)  # extraction folders (tmpfs)
-trap 'rm -rf "$work" "$target"' EXIT
+mkdir -p "$work" "$results"
+rm -f "$results"/*.json "$results"/*.time "$results/results.tsv"
+# An 8.3 name, so that a Windows 3.1 machine reaches it as it is.
+target=$(mktemp -d /dev/shm/kxbXXXXX)
+trap 'rm -rf "$target"' EXIT
+out="$target/out"
 
-# (a) one large file.
-mkdir -p "$work/large"
-(set +o pipefail; base64 -w 76 /dev/urandom | head -c 210M >"$work/large/big.txt")
-# (b) many small files in nested folders.
-python3 - "$work/small" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-random.seed(7)
-words = [''.join(random.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(random.randint(2, 9))) for _ in range(500)]
-for d in range(100):
-    folder = os.path.join(root, f"teil{d // 10:02d}", f"gruppe{d % 10:02d}")
-    os.makedirs(folder, exist_ok=True)
-    for f in range(100):
-        with open(os.path.join(folder, f"datei{f:03d}.txt"), "w") as out:
-            out.write(' '.join(random.choice(words) for _ in range(random.randint(50, 600))))
-PY
+# The archives, made once and kept in $work.
+make_zip() {   # set
+  local set=$1
+  [ -s "$work/$set.zip" ] && return
+  echo "making archive $set" >&2
+  case $set in
+    b) python3 "$here/bench/extract_corpus.py" list-b "$work/b.list"
+       (cd / && zip -q -6 -@ "$work/b.zip.part" <"$work/b.list") ;;
+    e) python3 "$here/bench/extract_corpus.py" e "$work/src/e"
+       (cd "$work/src/e" && zip -q -0 -r "$work/e.zip.part" .) ;;
+    *) python3 "$here/bench/extract_corpus.py" "$set" "$work/src/$set"
+       (cd "$work/src/$set" && zip -q -6 -r "$work/$set.zip.part" .) ;;
+  esac
+  mv "$work/$set.zip.part" "$work/$set.zip"
+  rm -rf "$work/src/$set"
+}
 
-results="$work/results.md"
-: >"$results"
-for set in large small; do
-  (cd "$work/$set" && zip -q -r "$work/$set.zip" .)
-  "$kxmake" --stub "$kxsfx" -o "$work/$set.exe" "$work/$set.zip" >/dev/null
-  out="$target/$set"
-  # The finished file runs unattended; its target in DOS form (drive C: is the host root).
-  dosout="C:${out//\//\\}"
-  hyperfine --warmup 1 --runs 5 --export-markdown "$work/$set-times.md" \
-    --prepare "rm -rf '$out'" \
-    -n "kxsfx" "'$work/$set.exe' /AUTO '$dosout'" \
-    -n "unzip" "unzip -q -o '$work/$set.zip' -d '$out'" \
-    -n "bsdtar" "mkdir -p '$out' && bsdtar -xf '$work/$set.zip' -C '$out'"
-  {
-    echo "### $set: $(du -sh "$work/$set" | cut -f1) in $(find "$work/$set" -type f | wc -l) files, archive $(du -h "$work/$set.zip" | cut -f1)"
-    echo
-    cat "$work/$set-times.md"
-    echo
-    echo "| Command | Peak memory (max RSS) |"
-    echo "|:---|---:|"
-    for cmd in kxsfx unzip bsdtar; do
-      rm -rf "$out" && mkdir -p "$out"
-      case $cmd in
-        kxsfx) run=("$work/$set.exe" /AUTO "$dosout") ;;
-        unzip) run=(unzip -q -o "$work/$set.zip" -d "$out") ;;
-        bsdtar) run=(bsdtar -xf "$work/$set.zip" -C "$out") ;;
-      esac
-      rss=$(/usr/bin/time -v "${run[@]}" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
-      echo "| $cmd | $rss KB |"
+# One benchmark: name, then pairs of label and command (a string for
+# hyperfine -N: words split as a shell would, no shell run).
+measure() {
+  local name=$1; shift
+  local -a labels=() commands=()
+  while [ $# -gt 0 ]; do labels+=("$1"); commands+=("$2"); shift 2; done
+  local round i n=${#labels[@]}
+  for ((round = 1; round <= rounds; round++)); do
+    local -a args=()
+    for ((i = 0; i < n; i++)); do
+      local k=$i
+      ((round % 2 == 0)) && k=$((n - 1 - i))
+      local log="$results/$name.${labels[$k]}.$round.time"
+      : >"$log"
+      args+=(-n "${labels[$k]}" "/usr/bin/time -a -o $log -f '%e %U %S %M' ${commands[$k]}")
     done
-    # The extracted tree must be the one unzip makes.
-    rm -rf "$out" "$out.ref"
-    "$work/$set.exe" /AUTO "$dosout" >/dev/null 2>&1
-    unzip -q -o "$work/$set.zip" -d "$out.ref"
-    if diff -r "$out" "$out.ref" >/dev/null; then echo; echo "Extracted trees identical to unzip's."; else echo; echo "TREES DIFFER"; fi
-    echo
-  } >>"$results"
+    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
+      --prepare "bash -c 'rm -rf $out && mkdir -p $out'" \
+      --export-json "$results/$name.$round.json" "${args[@]}" >&2
+  done
+  rm -rf "$out"
+}
+
+# The extracted trees of the program and unzip must be the same.
+compare() {   # set exe zip
+  rm -rf "$out" "$out.ref" && mkdir -p "$out" "$out.ref"
+  "$2" -AUTO "$out" >/dev/null 2>&1
+  unzip -q -o "$3" -d "$out.ref"
+  if diff -r "$out" "$out.ref" >/dev/null; then
+    echo "$1 identical" >>"$results/compare.txt"
+  else
+    echo "$1 DIFFERENT" >>"$results/compare.txt"
+    echo "set $1: the program's tree differs from unzip's" >&2
+  fi
   rm -rf "$out" "$out.ref"
+}
+
+: >"$results/compare.txt"
+for set in $sets; do
+  base=$set; [ "$set" = w31 ] && base=b
+  make_zip "$base"
+  zipf="$work/$base.zip" exe="$work/$base.exe"
+  "$kxmake" --stub "$kxsfx" -o "$exe" "$zipf" >/dev/null
+  if [ "$set" = w31 ]; then
+    # Windows 3.1: 8.3 names cut from long ones collide; the script answers
+    # every overwrite question with No, so the first file of each name stays.
+    printf '[machine]\nwindows = 3.1\n' >"$work/win31.ini"
+    yes 'answer IDNO' | head -n 20000 >"$work/no.script"
+    measure w31 \
+      win95 "$exe -AUTO $out" \
+      win95-script "env KORVEX_SCRIPT=$work/no.script $exe -AUTO $out" \
+      win31-script "env KORVEX_MACHINE=$work/win31.ini KORVEX_SCRIPT=$work/no.script $exe -AUTO $out"
+    # How many files each machine leaves.
+    for machine in 95 3.1; do
+      rm -rf "$out" && mkdir -p "$out"
+      if [ $machine = 95 ]; then "$exe" -AUTO "$out" >/dev/null 2>&1
+      else KORVEX_MACHINE=$work/win31.ini KORVEX_SCRIPT=$work/no.script "$exe" -AUTO "$out" >/dev/null 2>&1; fi
+      echo "w31 files-$machine $(find "$out" -type f | wc -l)" >>"$results/compare.txt"
+    done
+    rm -rf "$out"
+    continue
+  fi
+  measure "$set" \
+    korvex "$exe -AUTO $out" \
+    bsdtar "bsdtar -xf $zipf -C $out" \
+    unzip "unzip -q -o $zipf -d $out" \
+    7z "7z x -y -bso0 -bsp0 -o$out $zipf"
+  compare "$set" "$exe" "$zipf"
 done
-cat "$results"
+
+python3 "$here/bench/extract_report.py" "$results" "$work" $sets
+bash "$here/bench/extract_chart.sh" "$results/results.tsv" "$results/throughput.png"
+cp "$results/throughput.png" "$here/docs/extract-throughput.png"
+# The tables go between the markers in docs/performance.md.
+python3 - "$here/docs/performance.md" "$results/tables.md" <<'PY'
+import sys
+doc, tables = sys.argv[1], open(sys.argv[2]).read()
+text = open(doc).read()
+begin, end = '<!-- extract-bench:begin -->', '<!-- extract-bench:end -->'
+if begin in text and end in text:
+    head, rest = text.split(begin, 1)
+    text = head + begin + '\n' + tables + end + rest.split(end, 1)[1]
+    open(doc, 'w').write(text)
+PY
+cat "$results/tables.md"
