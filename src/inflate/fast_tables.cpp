@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "kernel/kernel.h"
+#include "win16.h"
 
 namespace {
 
