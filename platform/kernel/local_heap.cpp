@@ -41,8 +41,11 @@ void Unpoison(uint32_t, uint32_t) {}
 struct LocalHeap {
   uint32_t size = kLocalHeapMax;
   std::map<uint32_t, uint32_t> freeRanges;  // offset -> length, coalesced
-  std::map<uint32_t, uint32_t> blocks;      // offset -> length as rounded
-  std::map<uint32_t, uint32_t> requested;   // offset -> length as asked
+  // The live blocks by their offset / kAlignment: length as rounded (0 where
+  // no block starts) and as asked.
+  uint32_t rounded[kLocalHeapMax / kAlignment] = {};
+  uint32_t requested[kLocalHeapMax / kAlignment] = {};
+  size_t blockCount = 0;
   uint32_t inUse = 0;
   bool recording = false;
   std::vector<LocalHeapEvent> log;
@@ -50,8 +53,9 @@ struct LocalHeap {
   void Reset(uint32_t bytes) {
     size = bytes > kLocalHeapMax ? kLocalHeapMax : bytes;
     freeRanges.clear();
-    blocks.clear();
-    requested.clear();
+    std::memset(rounded, 0, sizeof rounded);
+    std::memset(requested, 0, sizeof requested);
+    blockCount = 0;
     inUse = 0;
     log.clear();
     if (size > kReserved) freeRanges[kReserved] = size - kReserved;
@@ -75,7 +79,7 @@ uint32_t StorageOf(uint32_t offset) { return offset * kSpread; }
 
 void ResetLocalHeap(uint32_t bytes) { Heap().Reset(bytes); }
 uint32_t LocalHeapBytesInUse() { return Heap().inUse; }
-size_t LocalHeapBlocksInUse() { return Heap().blocks.size(); }
+size_t LocalHeapBlocksInUse() { return Heap().blockCount; }
 void RecordLocalHeap(bool enabled) {
   Heap().recording = enabled;
   Heap().log.clear();
@@ -83,26 +87,32 @@ void RecordLocalHeap(bool enabled) {
 const std::vector<LocalHeapEvent>& LocalHeapLog() { return Heap().log; }
 
 #if KX_LOCAL_HEAP_GUARDS
+namespace {
+// The live block that holds the offset (or ends just before it), or -1.
+int64_t BlockHolding(uint32_t offset) {
+  const auto& heap = Heap();
+  for (int64_t slot = offset / kAlignment; slot >= 0; slot--) {
+    uint32_t length = heap.rounded[slot];
+    if (length == 0) continue;
+    uint32_t start = static_cast<uint32_t>(slot) * kAlignment;
+    return offset - start <= length ? start : -1;
+  }
+  return -1;
+}
+}  // namespace
+
 // A block's bytes keep their distance from its start; an address in no block
 // (which no program has a use for) maps by the spread alone.
 WORD LocalOffsetOfStorage(uint32_t at) {
-  const auto& blocks = Heap().blocks;
-  auto it = blocks.upper_bound(at / kSpread);
-  if (it != blocks.begin()) {
-    --it;
-    uint32_t start = StorageOf(it->first);
-    if (at - start <= it->second) return static_cast<WORD>(it->first + (at - start));
-  }
+  int64_t start = BlockHolding(at / kSpread);
+  if (start >= 0 && at - StorageOf(static_cast<uint32_t>(start)) <= Heap().rounded[start / kAlignment])
+    return static_cast<WORD>(start + (at - StorageOf(static_cast<uint32_t>(start))));
   return static_cast<WORD>(at / kSpread);
 }
 
 BYTE* LocalStorageOfOffset(WORD offset) {
-  const auto& blocks = Heap().blocks;
-  auto it = blocks.upper_bound(offset);
-  if (it != blocks.begin()) {
-    --it;
-    if (offset - it->first <= it->second) return LocalSegment + StorageOf(it->first) + (offset - it->first);
-  }
+  int64_t start = BlockHolding(offset);
+  if (start >= 0) return LocalSegment + StorageOf(static_cast<uint32_t>(start)) + (offset - start);
   return LocalSegment + StorageOf(offset);
 }
 #endif
@@ -121,7 +131,7 @@ int64_t BlockOffset(HLOCAL block) {
   uint32_t at = static_cast<uint32_t>(address - kernel::LocalSegment);
   if (at % kernel::kSpread != 0) return -1;
   uint32_t offset = at / kernel::kSpread;
-  return Heap().blocks.count(offset) ? int64_t{offset} : -1;
+  return offset % kernel::kAlignment == 0 && Heap().rounded[offset / kernel::kAlignment] ? int64_t{offset} : -1;
 }
 
 }  // namespace
@@ -136,8 +146,9 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
     uint32_t rest = it->second - rounded;
     heap.freeRanges.erase(it);
     if (rest) heap.freeRanges[offset + rounded] = rest;
-    heap.blocks[offset] = rounded;
-    heap.requested[offset] = bytes;
+    heap.rounded[offset / kernel::kAlignment] = rounded;
+    heap.requested[offset / kernel::kAlignment] = bytes;
+    heap.blockCount++;
     heap.inUse += rounded;
     uint32_t at = kernel::StorageOf(offset);
     BYTE* block = kernel::LocalSegment + at;
@@ -153,7 +164,7 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
 
 UINT LocalSize(HLOCAL block) {
   int64_t offset = BlockOffset(block);
-  return offset < 0 ? 0 : static_cast<UINT>(Heap().requested[static_cast<uint32_t>(offset)]);
+  return offset < 0 ? 0 : static_cast<UINT>(Heap().requested[offset / kernel::kAlignment]);
 }
 
 HLOCAL LocalFree(HLOCAL block) {
@@ -162,10 +173,12 @@ HLOCAL LocalFree(HLOCAL block) {
   int64_t found = BlockOffset(block);
   if (found < 0) return block;  // not a live block
   uint32_t offset = static_cast<uint32_t>(found);
-  uint32_t length = heap.blocks[offset];
-  if (heap.recording) heap.log.push_back({false, heap.requested[offset], static_cast<WORD>(offset)});
-  heap.blocks.erase(offset);
-  heap.requested.erase(offset);
+  const uint32_t slot = offset / kernel::kAlignment;
+  uint32_t length = heap.rounded[slot];
+  if (heap.recording) heap.log.push_back({false, heap.requested[slot], static_cast<WORD>(offset)});
+  heap.rounded[slot] = 0;
+  heap.requested[slot] = 0;
+  heap.blockCount--;
   heap.inUse -= length;
   kernel::Poison(kernel::StorageOf(offset), length);
   // Insert the range and merge it with its neighbours.
