@@ -144,8 +144,15 @@ HLOCAL LocalAlloc(UINT flags, UINT bytes) {
     if (it->second < rounded) continue;
     uint32_t offset = it->first;
     uint32_t rest = it->second - rounded;
-    heap.freeRanges.erase(it);
-    if (rest) heap.freeRanges[offset + rounded] = rest;
+    if (rest) {
+      // The rest keeps the range's node, moved to its new offset.
+      auto node = heap.freeRanges.extract(it);
+      node.key() = offset + rounded;
+      node.mapped() = rest;
+      heap.freeRanges.insert(std::move(node));
+    } else {
+      heap.freeRanges.erase(it);
+    }
     heap.rounded[offset / kernel::kAlignment] = rounded;
     heap.requested[offset / kernel::kAlignment] = bytes;
     heap.blockCount++;
