@@ -67,9 +67,10 @@ for set_ in sets:
     for tool in TOOLS:
         wall, cpu, rss, n = figures[tool]
         rate = size / 1e6 / wall
+        per_second = f'{files / wall:,.0f}' if files > 1 else '–'
         tsv.append(f'{set_}\t{tool}\t{wall:.4f}\t{cpu:.4f}\t{rss}\t{rate:.1f}\t{n}')
         rows.append(f'| {DESCRIPTION[set_] if tool == "korvex" else ""} | {tool} | {ms(wall)} | '
-                    f'{ms(cpu)} | {rate:,.{1 if rate < 10 else 0}f} MB/s | {f'{files / wall:,.0f}' if files > 1 else '–'} | {mb(rss)} | '
+                    f'{ms(cpu)} | {rate:,.{1 if rate < 10 else 0}f} MB/s | {per_second} | {mb(rss)} | '
                     f'{wall / figures["bsdtar"][0]:.2f} |')
     k, b, u = figures['korvex'], figures['bsdtar'], figures['unzip']
     summary.append(f'| {set_}: {files:,} file{"s" if files > 1 else ""}, {size / 1e6:,.{1 if size < 1e7 else 0}f} MB, '
