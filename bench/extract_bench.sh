@@ -6,7 +6,8 @@
 #   c  60,000 files of 40 to 50 bytes in 300 folders, zip -6
 #   d  20,000 files of 100 to 1,000 bytes in one folder, zip -6
 #   e  one file of 600 MB of random bytes, stored (zip -0)
-# and, on b, the program on a Windows 3.1 machine against Windows 95.
+# and the program on a Windows 3.1 machine against Windows 95 on the files of
+# b that a machine without long names can create (w31).
 #
 # Each tool runs wrapped in /usr/bin/time (wall, user, system, peak RSS of
 # every run) under hyperfine (wall time); the tools alternate: ROUNDS
@@ -21,7 +22,8 @@
 #   throughput.png the chart (bench/extract_chart.sh), copied to docs/
 #
 # Usage: bench/extract_bench.sh [BUILD_DIR]
-# Environment: SETS="a b c d e w31", ROUNDS=2, RUNS=5, WARMUP=1,
+# Environment: SETS="a b c d e w31", ROUNDS=2, RUNS=5, WARMUP=1, RESULTS,
+#   UPDATE_DOCS=0 (leave docs/ alone),
 #   KX_BENCH_WORK (default /tmp/kx-extract-bench: the generated trees and
 #   archives, kept between runs; delete it to make them anew).
 set -euo pipefail
@@ -51,7 +53,13 @@ fi
 [ -x "$kxmake" ] && [ -x "$kxsfx" ] || { echo "build kxmake and kxsfx first ($build)" >&2; exit 1; }
 
 mkdir -p "$work" "$results"
-rm -f "$results"/*.json "$results"/*.time "$results/results.tsv"
+# Only the figures of the archives measured now are replaced.
+touch "$results/compare.txt"
+for set in $sets; do
+  rm -f "$results/$set".*.json "$results/$set".*.time
+  grep -v "^$set " "$results/compare.txt" >"$results/compare.new" || true
+  mv "$results/compare.new" "$results/compare.txt"
+done
 # An 8.3 name, so that a Windows 3.1 machine reaches it as it is.
 target=$(mktemp -d /dev/shm/kxbXXXXX)
 trap 'rm -rf "$target"' EXIT
@@ -65,6 +73,9 @@ make_zip() {   # set
   case $set in
     b) python3 "$here/bench/extract_corpus.py" list-b "$work/b.list"
        (cd / && zip -q -6 -@ "$work/b.zip.part" <"$work/b.list") ;;
+    b31) [ -s "$work/b.list" ] || python3 "$here/bench/extract_corpus.py" list-b "$work/b.list"
+       python3 "$here/bench/extract_corpus.py" list-b31 "$work/b.list" "$work/b31.list"
+       (cd / && zip -q -6 -@ "$work/b31.zip.part" <"$work/b31.list") ;;
     e) python3 "$here/bench/extract_corpus.py" e "$work/src/e"
        (cd "$work/src/e" && zip -q -0 -r "$work/e.zip.part" .) ;;
     *) python3 "$here/bench/extract_corpus.py" "$set" "$work/src/$set"
@@ -111,17 +122,18 @@ compare() {   # set exe zip
   rm -rf "$out" "$out.ref"
 }
 
-: >"$results/compare.txt"
 for set in $sets; do
-  base=$set; [ "$set" = w31 ] && base=b
+  base=$set; [ "$set" = w31 ] && base=b31
   make_zip "$base"
   zipf="$work/$base.zip" exe="$work/$base.exe"
   "$kxmake" --stub "$kxsfx" -o "$exe" "$zipf" >/dev/null
   if [ "$set" = w31 ]; then
-    # Windows 3.1: 8.3 names cut from long ones collide; the script answers
-    # every overwrite question with No, so the first file of each name stays.
+    # Windows 3.1 against Windows 95 on the files of b that a machine
+    # without long names can create (b31): 8.3 names cut from long ones
+    # collide; the script answers every overwrite question with No, so the
+    # first file of each name stays.
     printf '[machine]\nwindows = 3.1\n' >"$work/win31.ini"
-    yes 'answer IDNO' | head -n 20000 >"$work/no.script"
+    awk 'BEGIN { for (i = 0; i < 20000; i++) print "answer IDNO" }' >"$work/no.script"
     measure w31 \
       win95 "$exe -AUTO $out" \
       win95-script "env KORVEX_SCRIPT=$work/no.script $exe -AUTO $out" \
@@ -131,7 +143,7 @@ for set in $sets; do
       rm -rf "$out" && mkdir -p "$out"
       if [ $machine = 95 ]; then "$exe" -AUTO "$out" >/dev/null 2>&1
       else KORVEX_MACHINE=$work/win31.ini KORVEX_SCRIPT=$work/no.script "$exe" -AUTO "$out" >/dev/null 2>&1; fi
-      echo "w31 files-$machine $(find "$out" -type f | wc -l)" >>"$results/compare.txt"
+      echo "w31 files-$machine $(find "$target" -type f | wc -l)" >>"$results/compare.txt"
     done
     rm -rf "$out"
     continue
@@ -144,8 +156,13 @@ for set in $sets; do
   compare "$set" "$exe" "$zipf"
 done
 
-python3 "$here/bench/extract_report.py" "$results" "$work" $sets
+measured=""
+for set in a b c d e w31; do
+  ls "$results/$set".*.json >/dev/null 2>&1 && measured="$measured $set"
+done
+python3 "$here/bench/extract_report.py" "$results" "$work" $measured
 bash "$here/bench/extract_chart.sh" "$results/results.tsv" "$results/throughput.png"
+[ "${UPDATE_DOCS:-1}" = 1 ] || { cat "$results/tables.md"; exit 0; }
 cp "$results/throughput.png" "$here/docs/extract-throughput.png"
 # The tables go between the markers in docs/performance.md.
 python3 - "$here/docs/performance.md" "$results/tables.md" <<'PY'

@@ -25,7 +25,7 @@ set output "$png"
 set title "Unattended extraction into tmpfs: throughput (median wall time)"
 set ylabel "MB extracted per second"
 set logscale y
-set yrange [1:*]
+set yrange [0.1:*]
 set style data histogram
 set style histogram cluster gap 1
 set style fill solid 0.85 border -1

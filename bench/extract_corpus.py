@@ -16,6 +16,10 @@ Usage: extract_corpus.py SET FOLDER       (SET: a b c d e)
   c  60,000 files of 40 to 50 bytes in 300 folders
   d  20,000 files of 100 to 1,000 bytes in one folder
   e  one file of 600,000,000 bytes from /dev/urandom (stored, not deflated)
+  b31 (a list: extract_corpus.py list-b31 B.LIST FILE) the files of b that
+     a machine without long names can create: no name part with two dots,
+     a leading dot or a character 8.3 names lack (blank + , ; = [ ]). The
+     others end the extraction there with "cannot create" on such a machine.
 """
 import os
 import random
@@ -78,6 +82,20 @@ def list_b(target, wanted=16000):
     with open(target, 'w') as out:
         out.write('\n'.join(chosen) + '\n')
     print(f'set b: {len(chosen)} files', file=sys.stderr)
+
+
+SHORT_FORBIDDEN = set(' +,;=[]')
+
+
+def list_b31(source, target):
+    def creatable(part):
+        return (not part.startswith('.') and part.count('.') <= 1
+                and not any(ch in SHORT_FORBIDDEN for ch in part))
+    kept = [line for line in open(source).read().splitlines()
+            if all(creatable(part) for part in line.split('/'))]
+    with open(target, 'w') as out:
+        out.write('\n'.join(kept) + '\n')
+    print(f'set b31: {len(kept)} files', file=sys.stderr)
 
 
 def set_a(folder, size=265_000_000):
@@ -143,4 +161,7 @@ def set_e(folder, size=600_000_000):
 
 if __name__ == '__main__':
     what, where = sys.argv[1], sys.argv[2]
+    if what == 'list-b31':
+        list_b31(where, sys.argv[3])
+        sys.exit()
     {'a': set_a, 'c': set_c, 'd': set_d, 'e': set_e, 'list-b': list_b}[what](where)

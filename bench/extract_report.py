@@ -67,18 +67,19 @@ for set_ in sets:
     for tool in TOOLS:
         wall, cpu, rss, n = figures[tool]
         rate = size / 1e6 / wall
+        per_second = f'{files / wall:,.0f}' if files > 1 else '–'
         tsv.append(f'{set_}\t{tool}\t{wall:.4f}\t{cpu:.4f}\t{rss}\t{rate:.1f}\t{n}')
         rows.append(f'| {DESCRIPTION[set_] if tool == "korvex" else ""} | {tool} | {ms(wall)} | '
-                    f'{ms(cpu)} | {rate:,.0f} MB/s | {mb(rss)} | '
+                    f'{ms(cpu)} | {rate:,.{1 if rate < 10 else 0}f} MB/s | {per_second} | {mb(rss)} | '
                     f'{wall / figures["bsdtar"][0]:.2f} |')
     k, b, u = figures['korvex'], figures['bsdtar'], figures['unzip']
-    summary.append(f'| {set_}: {files:,} files, {size / 1e6:,.0f} MB, '
+    summary.append(f'| {set_}: {files:,} file{"s" if files > 1 else ""}, {size / 1e6:,.{1 if size < 1e7 else 0}f} MB, '
                    f'archive {zsize / 1e6:,.0f} MB | {k[0] / b[0]:.2f} | {k[1] / b[1]:.2f} | '
                    f'{k[0] / u[0]:.2f} | {mb(k[2])} |')
 
 out = []
-out.append('| Archive | Tool | Wall (median) | User + system (median) | Throughput | Peak RSS (median) | Wall / bsdtar |')
-out.append('|---|---|---:|---:|---:|---:|---:|')
+out.append('| Archive | Tool | Wall (median) | User + system (median) | Throughput | Files/s | Peak RSS (median) | Wall / bsdtar |')
+out.append('|---|---|---:|---:|---:|---:|---:|---:|')
 out += rows
 out.append('')
 out.append('| Archive | Ours / bsdtar, wall | Ours / bsdtar, CPU | Ours / unzip, wall | Our peak RSS |')
@@ -92,7 +93,11 @@ if 'w31' in sets:
         parts = line.split()
         if parts[0] == 'w31':
             counts[parts[1]] = int(parts[2])
-    out.append('| Archive b, the program on | Wall (median) | User + system (median) | Peak RSS | Files written | Wall / Windows 95 |')
+    files31, size31, zsize31 = archive_info('b31')
+    out.append(f'Archive b31: the {files31:,} files of b that a machine without long names can create '
+               f'({size31 / 1e6:,.0f} MB, archive {zsize31 / 1e6:,.0f} MB).')
+    out.append('')
+    out.append('| Archive b31, the program on | Wall (median) | User + system (median) | Peak RSS | Files written | Wall / Windows 95 |')
     out.append('|---|---:|---:|---:|---:|---:|')
     base = measured('w31', 'win95')[0]
     for label, text, files in (('win95', 'Windows 95, no script', counts.get('files-95')),
