@@ -1,6 +1,7 @@
 // The DOS call gate: dispatch of INT 21h functions, the trace, the handle table.
 #include <cerrno>
 #include <ctime>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "dos/dos_state.h"
@@ -30,6 +31,7 @@ void ResetState(DosState& s) {
   }
   s.dta = s.defaultDta;
   s.searches.clear();
+  s.midnights.clear();
 }
 
 }  // namespace
@@ -98,16 +100,36 @@ void ToDosTime(time_t t, WORD& time, WORD& date) {
   date = static_cast<WORD>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
 }
 
-time_t FromDosTime(WORD time, WORD date) {
+namespace {
+
+time_t LocalTime(WORD date, int hour, int minute, int second) {
   tm local{};
   local.tm_year = (date >> 9) + 80;
   local.tm_mon = ((date >> 5) & 0x0F) - 1;
   local.tm_mday = date & 0x1F;
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 0x3F;
-  local.tm_sec = (time & 0x1F) * 2;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
   local.tm_isdst = -1;
   return mktime(&local);
+}
+
+}  // namespace
+
+time_t FromDosTime(WORD time, WORD date) {
+  // mktime reads the time zone anew on every call; the files of an archive
+  // share few days, so each day's midnight is worked out once, and a time
+  // of day is counted from it on days without a change of clocks.
+  std::unordered_map<WORD, time_t>& midnights = State().midnights;
+  int hour = time >> 11, minute = (time >> 5) & 0x3F, second = (time & 0x1F) * 2;
+  if (midnights.size() >= 4096) midnights.clear();
+  auto [it, added] = midnights.try_emplace(date, -1);
+  if (added) {
+    time_t start = LocalTime(date, 0, 0, 0), end = LocalTime(date, 23, 59, 58);
+    if (start != -1 && end - start == 86398) it->second = start;
+  }
+  if (it->second == -1 || hour > 23 || minute > 59 || second > 59) return LocalTime(date, hour, minute, second);
+  return it->second + hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace dos

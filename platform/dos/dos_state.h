@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/dos.h"
@@ -94,6 +95,7 @@ struct DosState {
   BYTE defaultDta[128]{};
   BYTE* dta = defaultDta;
   std::vector<bool> searches;  // long-name searches: open or not, by handle - 1
+  std::unordered_map<WORD, time_t> midnights;  // FromDosTime: a DOS date's local midnight; -1: the clocks change that day
   unsigned generation = 0;
 };
 

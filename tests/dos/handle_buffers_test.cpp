@@ -126,3 +126,41 @@ TEST_F(HandleBuffers, AFullDiskIsReportedAtTheWriteThatMeetsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// File times set through 5701h are the local times mktime gives, on days
+// the clocks change too.
+TEST(DosFileTimes, LocalTimesAsMktimeGivesThem) {
+  TempFolder c;
+  const char* saved = getenv("TZ");
+  std::string old = saved ? saved : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  machine::Load(Profile(Windows::Win95, c.path));
+  struct Case {
+    int year, month, day, hour, minute;
+  } cases[] = {{2025, 3, 29, 12, 0}, {2025, 3, 30, 1, 30}, {2025, 3, 30, 2, 30}, {2025, 3, 30, 3, 30},
+               {2025, 10, 26, 2, 30}, {2025, 10, 26, 23, 58}, {1999, 12, 31, 23, 59}};
+  for (const auto& k : cases) {
+    DosRegisters open{0x716C, 2, 0, 0x12, 0, 0, const_cast<char*>("C:\\t.txt"), nullptr, true};
+    DOS3Call(open);
+    ASSERT_FALSE(open.carry);
+    WORD time = static_cast<WORD>(k.hour << 11 | k.minute << 5);
+    WORD date = static_cast<WORD>((k.year - 1980) << 9 | k.month << 5 | k.day);
+    DosRegisters set{0x5701, open.ax, time, date, 0, 0, nullptr, nullptr, true};
+    DOS3Call(set);
+    DosRegisters close{0x3E00, open.ax, 0, 0, 0, 0, nullptr, nullptr, true};
+    DOS3Call(close);
+    tm local{};
+    local.tm_year = k.year - 1900, local.tm_mon = k.month - 1, local.tm_mday = k.day;
+    local.tm_hour = k.hour, local.tm_min = k.minute, local.tm_isdst = -1;
+    struct stat st;
+    ASSERT_EQ(stat((c / "t.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, mktime(&local)) << k.year << "-" << k.month << "-" << k.day << " " << k.hour << ":" << k.minute;
+  }
+  if (saved) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
