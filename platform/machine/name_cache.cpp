@@ -146,7 +146,7 @@ std::unique_ptr<FolderListing> ReadFolder(const std::string& folder) {
   }
   for (auto& [plain, i] : plainOwner) {
     GiveShortName(entries[i], plain);
-    listing->byShortName.emplace(plain, i);
+    listing->byShortName.emplace(entries[i].shortName, i);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].shortName.empty()) {
