@@ -336,11 +336,6 @@ void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool 
   AddEntry(hostFolder, hostName, isFolder ? DT_DIR : DT_REG);
 }
 
-void NoteRemoved(const std::string& hostFolder, const std::string& hostName) {
-  auto it = listings.find(hostFolder);
-  if (it != listings.end() && it->second.listing->byHostName.count(hostName)) ForgetFolder(hostFolder);
-}
-
 void ForgetFolder(const std::string& hostFolder) {
   ChangeFolderPaths();
   auto it = listings.find(hostFolder);

@@ -64,10 +64,10 @@ const FolderListing* ListFolder(const std::string& hostFolder);
 // listed. hideLinks: a symbolic link counts as no entry at all.
 const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks = false);
 const FolderEntry* FindHostName(const std::string& hostFolder, const std::string& hostName);
-// The program made (or removed) an entry: keep the listing in step. isFolder
-// says what was made, so that the host need not be asked.
+// The program made an entry: keep the listing in step; isFolder says what
+// was made, so that the host need not be asked. (What the program removes
+// or renames drops the listing instead.)
 void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder);
-void NoteRemoved(const std::string& hostFolder, const std::string& hostName);
 // Drops one listing (it is read again when next needed), or all of them.
 // At most kListingsKept listings with kEntriesKept entries in all are kept
 // (more only while one folder alone holds more), the least recently used go
