@@ -40,8 +40,10 @@ void OpenInto(DosRegisters& r, const ResolvedPath& path, int hostFlags, mode_t m
   OpenFile& file = State().handles[handle];
   file = OpenFile{};
   file.fd = fd;
+  // A file this call made is a regular file; any other may be a device.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  bool made = (hostFlags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  if (made || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))) {
     if ((hostFlags & O_ACCMODE) == O_RDONLY) file.ahead = std::make_unique<ReadAhead>();
     else file.mayWriteBehind = true;
   }
