@@ -80,13 +80,24 @@ __attribute__((target("pclmul,sse4.1"))) DWORD FoldCrc(const BYTE* p, size_t n, 
   return static_cast<DWORD>(_mm_extract_epi32(x1, 1));
 }
 
-const bool CanFold = [] {
+const bool ProcessorCanFold = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
 }();
+bool CanFold = ProcessorCanFold;
 #endif
 
 }  // namespace
+
+bool UseCrcFolding(bool wanted) {
+#ifdef KX_CRC_FOLDING
+  CanFold = wanted && ProcessorCanFold;
+  return CanFold;
+#else
+  (void)wanted;
+  return false;
+#endif
+}
 
 void BuildCrcTable() {
   for (DWORD i = 0; i < 256; i++) {

@@ -7,6 +7,10 @@
 extern DWORD CrcTable[256];
 void BuildCrcTable();
 void UpdateCrc(const BYTE* buffer, WORD count);
+// Whether UpdateCrc folds with carry-less multiplication where the processor
+// can (the default); off, every length takes the portable path. Returns
+// whether folding is now in use.
+bool UseCrcFolding(bool wanted);
 
 // Input and output buffering.
 WORD NextInputByte(WORD& out);  // 8 with a byte in out, 0 at the end of the input

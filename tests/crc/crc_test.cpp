@@ -67,4 +67,27 @@ TEST_F(Crc32, AnySplitGivesTheSameResultAsZlib) {
                 static_cast<DWORD>(crc32(0, data.data() + start, static_cast<uInt>(length))));
 }
 
+// Both paths, every length up to a few folding groups and every alignment:
+// the portable one is checked on every machine, the folding one where the
+// processor has it.
+TEST_F(Crc32, PortableAndFoldingPathsAgreeWithZlibForEveryLength) {
+  std::mt19937 rng(9);
+  std::vector<BYTE> data(600);
+  for (auto& b : data) b = static_cast<BYTE>(rng());
+  for (bool folding : {false, true}) {
+    bool inUse = UseCrcFolding(folding);
+    if (folding && !inUse) continue;  // this processor cannot fold
+    for (size_t start = 0; start < 16; ++start) {
+      for (size_t length = 0; start + length <= 400; ++length) {
+        Sfx.RunningCrc = 0xFFFFFFFF;
+        UpdateCrc(data.data() + start, static_cast<WORD>(length));
+        ASSERT_EQ(~Sfx.RunningCrc, static_cast<DWORD>(crc32(0, data.data() + start, static_cast<uInt>(length))))
+            << (folding ? "folding" : "portable") << " start " << start << " length " << length;
+      }
+    }
+  }
+  UseCrcFolding(true);
+}
+
 }  // namespace
+
