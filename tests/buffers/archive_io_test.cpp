@@ -15,6 +15,7 @@
 #include "kernel/heap_control.h"
 #include "run/run.h"
 #include "screen/screen.h"
+#include "support/zip_writer.h"
 
 namespace {
 
@@ -42,20 +43,6 @@ std::string Words(size_t size) {
   while (s.size() < size) s += std::string(words[rng() % 8]) + (rng() % 9 ? " " : "\n");
   s.resize(size);
   return s;
-}
-
-std::string RawDeflate(const std::string& data, int strategy) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, strategy);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 class ArchiveIo : public ::testing::Test {
@@ -205,7 +192,7 @@ TEST_F(ArchiveIo, AbortInsideADeflatedEntryFreesTheBlockTables) {
                         Case{"dynamic codes, write error", Z_DEFAULT_STRATEGY, false},
                         Case{"fixed codes, write error", Z_FIXED, false}}) {
     SCOPED_TRACE(k.name);
-    const std::string compressed = RawDeflate(data, k.strategy);
+    const std::string compressed = ziptest::Deflate(data, 6, k.strategy);
     ASSERT_GT(compressed.size(), 8000u);
     const uint32_t bytesBefore = kernel::LocalHeapBytesInUse();
     const size_t blocksBefore = kernel::LocalHeapBlocksInUse();
