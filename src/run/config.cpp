@@ -82,7 +82,7 @@ void CheckEndRecord() {
   if (FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(offset), 0) != offset ||
       FileRead(Sfx.ArchiveHandle, signature, sizeof signature) != sizeof signature ||
       std::memcmp(signature, EndRecordSignature, sizeof signature) != 0)
-    FailWithMessage(GetMessageText(38));
+    FailWithMessage(GetMessageText(MSG_ARCHIVE_CHANGED));
 }
 
 void ReadSettingsTail() {

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/sfx_state.h"  // the program's own SfxConfig: one layout for both sides
 #include "bytes.h"
 #include "codepages.h"
 #include "finished_file.h"
-#include "sfx_state.h"  // the program's own SfxConfig: one layout for both sides
 
 namespace {
 

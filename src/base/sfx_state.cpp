@@ -1,4 +1,4 @@
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 #include <cstring>
 
