@@ -12,6 +12,8 @@ namespace {
 
 constexpr UINT CUSTOM_TITLE_BYTES = 65;
 constexpr UINT INFO_TEXT_BYTES = 512;
+// The tail's strings are copied into these blocks as they stand.
+static_assert(CUSTOM_TITLE_BYTES > TailStringLimit[TAIL_TITLE] && INFO_TEXT_BYTES > TailStringLimit[TAIL_INFO]);
 constexpr DWORD DIALOG_TEMPLATE_BYTES = 1024;
 constexpr WORD WINDOWS_95_VERSION = 0x5F03;  // major 3, minor 95
 constexpr int LONG_NAME_QUESTION = 0x24;     // MB_ICONQUESTION | MB_YESNO
