@@ -39,7 +39,7 @@ std::string FinishedFile(const std::string& archive, bool encrypted) {
   size_t recordAt = program.size();
   std::string tail = std::string(kTargetFolder) + '\0' + '\0' + '\0' + '\0' + '\0';
   SfxConfig record{};
-  std::memcpy(record.Signature, kxfuzz::kRecordSignature, 8);
+  std::memcpy(record.Signature, ConfigSignature, ConfigSignatureBytes);
   record.TailStart = static_cast<DWORD>(recordAt + sizeof record);
   record.ZipStart = static_cast<DWORD>(record.TailStart + tail.size());
   record.TotalSize = static_cast<DWORD>(archive.size());

@@ -64,7 +64,7 @@ ZlibResult ZlibInflate(const uint8_t* data, size_t size) {
   return result;
 }
 
-char messageBuffer[500];
+char messageBuffer[MessageBufferBytes];
 
 // The program after start-up: window and buffers, the message table for the error boxes.
 void FreshProgram() {
@@ -75,9 +75,7 @@ void FreshProgram() {
   dos::ResetDos();
   screen::UseScript("");
   BuildCrcTable();
-  Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
-  Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-  Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
+  AllocateBuffers();
   Sfx.MessageBuffer = messageBuffer;
   DecodeMessageTable();
   lstrcpy(Sfx.EntryPathAnsi, "C:\\OUT.BIN");

@@ -14,7 +14,7 @@ mkdir -p "$out"/{inflate,profile,script,kxmake,startup,extract}
 # Files to pack: text, a little binary, an empty file, a folder with a long name.
 mkdir -p "$work/in/Unterordner mit langem Namen"
 head -c 6000 "$source/README.md" > "$work/in/liesmich.txt"
-head -c 3000 "$source/src/run/messages.txt" > "$work/in/Unterordner mit langem Namen/texte.txt"
+head -c 3000 "$source/src/base/messages.txt" > "$work/in/Unterordner mit langem Namen/texte.txt"
 printf 'MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff' > "$work/in/prog.bin"
 : > "$work/in/leer.txt"
 

@@ -20,7 +20,6 @@
 namespace kxfuzz {
 
 constexpr size_t kRecordBytes = sizeof(SfxConfig);
-const char kRecordSignature[] = "KVX\x01sfx\x02";
 
 // Everything one run leaves behind, undone: the machine, both heaps, the
 // files and modules, the program's state and its loaded record.

@@ -27,7 +27,7 @@ void RefuseOutsideTheSandbox(const std::string& hostPath) {
 // The record the program was loaded with: the first one in the file.
 void LoadRecord(const std::string& file) {
   SfxConfig record = bareRecord;
-  size_t at = file.find(std::string(kxfuzz::kRecordSignature, 8));
+  size_t at = file.find(std::string(ConfigSignature, ConfigSignatureBytes));
   if (at != std::string::npos && at + kxfuzz::kRecordBytes <= file.size())
     std::memcpy(&record, file.data() + at, kxfuzz::kRecordBytes);
   std::memcpy(const_cast<SfxConfig*>(&SfxConfigRecord), &record, sizeof record);

@@ -1,6 +1,6 @@
 // DOS file services: handles, folders, names, drives, temporary folder, environment.
 #pragma once
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 constexpr WORD OPEN_READ = 0x8000;           // raw, read only
 constexpr WORD OPEN_CREATE_OUTPUT = 0x8302;  // raw, create, truncate, read and write

@@ -1,13 +1,12 @@
 // The DOS environment block and the temporary folder.
 #include <cstring>
 
+#include "base/messages.h"
 #include "dosfs/dosfs.h"
-#include "run/run.h"
 
 namespace {
 constexpr DWORD kFolderLimit = 261;       // 260 characters and the NUL
 constexpr UINT kWindowsFolderLimit = 250;
-constexpr int kTempMessage = 48;           // "TEMP"
 }  // namespace
 
 DWORD GetEnvironmentValue(LPCSTR name, LPSTR dest, DWORD limit) {
@@ -39,7 +38,7 @@ int GetWindowsTempFolder(LPSTR dest) {
   // A folder that does not fit is reported by its size and nothing is copied.
   if (length == 0 || length >= kWindowsFolderLimit) return 0;
   AppendBackslash(dest);
-  std::strcat(dest, GetMessageText(kTempMessage));
+  std::strcat(dest, GetMessageText(MSG_TEMP_VARIABLE));
   if (FindEntry(dest) == 0) return (Sfx.FindData.Attributes & 0x10) ? 1 : 0;
   return MakeDirectory(dest) == 0 ? 1 : 0;
 }

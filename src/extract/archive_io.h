@@ -1,6 +1,6 @@
 // Reads and skips on the archive file, shared by the walker and decryption.
 #pragma once
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 // One read of exactly count bytes from ArchiveHandle; false when fewer arrive.
 bool ReadArchive(void* buffer, WORD count);

@@ -1,31 +1,16 @@
-// Input and output buffering between the archive, the decoders and the output
-// file: compressed bytes one at a time from InputBuffer, decoded bytes through
-// OutputBuffer with CRC, progress and the cancel poll; and the memory mode in
-// which the built-in texts are decoded from one block into another.
-#include <cstring>
-
-#include "extract/extract.h"
-#include "extract/window_trace.h"
+// The two ends of the buffers during an extraction run: InputBuffer refilled
+// from the archive (across disks, decrypted), a full OutputBuffer written to
+// the output file with CRC, progress and the cancel poll.
+#include "base/abort.h"
+#include "base/dialog_controls.h"
+#include "base/messages.h"
+#include "buffers/buffers.h"
 #include "dosfs/dosfs.h"
-#include "run/run.h"
-#include "ui/ui.h"
+#include "extract/extract.h"
 
 namespace {
 constexpr DWORD MeterStep = 65536;  // repaint the meter at most once per this many bytes
-constexpr int WriteErrorMessage = 34;
-constexpr int CancelQuestionMessage = 10;
-constexpr size_t MessageBufferBytes = 500;
 }  // namespace
-
-WORD NextInputByte(WORD& out) {
-  // A count at or below zero is an empty block; a memory block is never refilled.
-  if (Sfx.InputCount <= 0) {
-    if (Sfx.MemoryMode || RefillInput() == 0) return 0;
-  }
-  out = *Sfx.InputCursor++;
-  Sfx.InputCount--;
-  return 8;
-}
 
 WORD RefillInput() {
   DWORD remaining = Sfx.CurrentHeader.CompressedSize;  // a field of a packed record: copied, not referenced
@@ -56,42 +41,7 @@ WORD RefillInput() {
   return static_cast<WORD>(got);
 }
 
-void (*WindowFlushObserver)(WORD n) = nullptr;
-
-void FlushWindow(WORD n) {
-  if (WindowFlushObserver) WindowFlushObserver(n);
-  // Memory-mode output never runs past its block: a stored stream that
-  // decodes to more than the block holds is refused as a damaged header.
-  if (Sfx.MemoryMode && Sfx.MemoryOutputBlock) {
-    UINT used = static_cast<UINT>(Sfx.OutputCursor - Sfx.MemoryOutputBlock);
-    UINT size = LocalSize(Sfx.MemoryOutputBlock);
-    if (used > size || n > size - used) {
-      Sfx.MemoryMode = 0;
-      Sfx.InputCursor = nullptr;
-      Sfx.OutputCursor = nullptr;
-      FailBadHeader();
-    }
-  }
-  const BYTE* source = Sfx.SlideWindow;
-  UINT left = n;
-  while (left > 0) {
-    UINT piece = IO_BLOCK - Sfx.OutputCount;
-    if (piece > left) piece = left;
-    std::memcpy(Sfx.OutputCursor, source, piece);
-    Sfx.OutputCursor += piece;
-    Sfx.OutputCount = static_cast<WORD>(Sfx.OutputCount + piece);
-    if (Sfx.OutputCount == IO_BLOCK) FlushOutput();
-    source += piece;
-    left = static_cast<UINT>(left - piece);
-  }
-}
-
-void FlushOutput() {
-  if (Sfx.MemoryMode) {
-    // The cursor stays where it is, so the output piles up in one block.
-    Sfx.OutputCount = 0;
-    return;
-  }
+void WriteOutputBlock() {
   Sfx.BytesDone += Sfx.OutputCount;
   if (Sfx.BytesDone >= static_cast<DWORD>(Sfx.BytesShown + MeterStep)) {
     Sfx.BytesShown = Sfx.BytesDone;
@@ -105,6 +55,18 @@ void FlushOutput() {
   Sfx.OutputCount = 0;
 }
 
+void JoinArchiveBuffers() { JoinBufferEnds({RefillInput, WriteOutputBlock}); }
+
+void AllocateBuffers() {
+  Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
+  if (!Sfx.SlideWindow) FailBadHeader();
+  Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
+  if (!Sfx.InputBuffer) FailBadHeader();
+  Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
+  if (!Sfx.OutputBuffer) FailBadHeader();
+  JoinArchiveBuffers();
+}
+
 void FlushRest() {
   // The last partial block of an entry: no progress accounting.
   if (Sfx.OutputCount == 0) return;
@@ -114,7 +76,7 @@ void FlushRest() {
 
 void CheckWrite(int result) {
   if (result == -1 || result != Sfx.OutputCount) {
-    wsprintfBounded(Sfx.MessageBuffer, MessageBufferBytes, GetMessageText(WriteErrorMessage), Sfx.EntryPathAnsi);
+    wsprintfBounded(Sfx.MessageBuffer, MessageBufferBytes, GetMessageText(MSG_WRITE_ERROR), Sfx.EntryPathAnsi);
     FailWithMessage(Sfx.MessageBuffer);
   }
   if (PollCancel() == 1) Abort(ABORT_FAILED);
@@ -139,7 +101,7 @@ WORD PollCancel() {
       case WM_LBUTTONDBLCLK:
         // A click or key in the dialog is the user's wish to stop; elsewhere it is ignored.
         if (msg.hwnd == Sfx.MainWindow || GetParent(msg.hwnd) == Sfx.MainWindow) {
-          int answer = MessageBox(Sfx.MainWindow, GetMessageText(CancelQuestionMessage), ProductTitle,
+          int answer = MessageBox(Sfx.MainWindow, GetMessageText(MSG_CANCEL_QUESTION), ProductTitle,
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
           return answer == IDYES ? 1 : 0;
         }
@@ -151,10 +113,4 @@ WORD PollCancel() {
     }
   }
   return 0;
-}
-
-WORD MeterPercentage() {
-  DWORD total = Config().TotalSize;
-  if (total == 0) return 0;
-  return static_cast<WORD>(uint64_t{Sfx.BytesDone} * 100 / total);
 }

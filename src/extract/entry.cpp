@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/abort.h"
+#include "base/dialog_controls.h"
+#include "base/messages.h"
 #include "dosfs/dosfs.h"
 #include "extract/entry_name.h"
 #include "extract/extract.h"
 #include "extract/extract_messages.h"
 #include "inflate/inflate.h"
-#include "run/run.h"
-#include "ui/ui.h"
 
 namespace {
-
-constexpr int MSG_FILE_IN_USE = 11;
-constexpr int MSG_FILE_EXISTS = 15;
-constexpr int MSG_CANNOT_CREATE_OUTPUT = 27;
-constexpr int MSG_UNSUPPORTED_METHOD = 28;
-constexpr int MSG_BAD_CRC = 29;
-constexpr int MSG_CANNOT_CREATE_FOLDER = 31;
-constexpr int MSG_BAD_DRIVE = 44;
 
 constexpr size_t WorkPathBytes = 518;
 constexpr size_t EntryPathLimit = PATH_FIELD - 1;  // characters that fit EntryPath
@@ -169,6 +162,7 @@ void ExtractEntryData() {
   Sfx.OutputCount = 0;
   Sfx.OutputCursor = Sfx.OutputBuffer;
   Sfx.RunningCrc = 0xFFFFFFFF;
+  JoinArchiveBuffers();
   CreateOutputFile();
 
   if (Sfx.CurrentHeader.CompressedSize != 0) {

@@ -1,6 +1,6 @@
 // Keeping a stored entry name inside the target folder.
 #pragma once
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 // Rewrites a stored name in place so that, joined to a folder, it names a
 // place inside that folder: drive prefixes ("C:") and leading separators are

@@ -1,6 +1,7 @@
 // Archive extraction: walker, entries, buffering, CRC-32, spanning, decryption.
 #pragma once
-#include "sfx_state.h"
+#include "base/sfx_state.h"
+#include "buffers/buffers.h"
 
 // CRC-32 (the ZIP polynomial, reflected). Callers preset RunningCrc to all
 // ones and complement the result.
@@ -12,14 +13,22 @@ void UpdateCrc(const BYTE* buffer, WORD count);
 // whether folding is now in use.
 bool UseCrcFolding(bool wanted);
 
-// Input and output buffering.
-WORD NextInputByte(WORD& out);  // 8 with a byte in out, 0 at the end of the input
+// The buffers' ends during a run: the archive and the output file.
 WORD RefillInput();
-void FlushWindow(WORD n);
-void FlushOutput();
+void WriteOutputBlock();  // a full OutputBuffer: progress, CRC, write, cancel poll
+void JoinArchiveBuffers();  // joins the two above to the buffers
+// SlideWindow, InputBuffer and OutputBuffer from the local heap, joined to the
+// archive and the output file; fails with the header text when memory is short.
+void AllocateBuffers();
 void FlushRest();
 void CheckWrite(int result);
 WORD PollCancel();
+
+// Progress as the main dialog shows it.
+void CurrentFileText(LPSTR dest, size_t size);
+void ShowCurrentFile();
+// The meter percentage BytesDone * 100 / TotalSize, computed wide; 0 when TotalSize is 0.
+WORD MeterPercentage();
 
 // Archive walker and extraction run.
 int RunExtraction();

@@ -1,7 +1,8 @@
 #include "extract/extract_messages.h"
 
 #include <cstdarg>
-#include "run/run.h"
+#include "base/abort.h"
+#include "base/messages.h"
 
 static LPSTR FormatMessageTextV(int n, va_list args) {
   wvsprintfBounded(Sfx.MessageBuffer, MessageBufferBytes, GetMessageText(n), args);

@@ -1,10 +1,7 @@
 // Message formatting shared by the extraction routines: every message is
 // formatted into MessageBuffer, bounded by the block's size, before it is shown.
 #pragma once
-#include <cstddef>
-#include "sfx_state.h"
-
-constexpr size_t MessageBufferBytes = 500;
+#include "base/sfx_state.h"
 
 // Message n of the message table, formatted into MessageBuffer; returns MessageBuffer.
 LPSTR FormatMessageText(int n, ...);

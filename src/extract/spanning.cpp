@@ -2,15 +2,14 @@
 // disk's volume label, with the prompts that ask for the disk needed.
 #include <cstring>
 
+#include "base/abort.h"
+#include "base/messages.h"
 #include "dosfs/dosfs.h"
 #include "extract/extract.h"
 #include "extract/extract_messages.h"
-#include "run/run.h"
 
 namespace {
 
-constexpr int MSG_INSERT_DISK_ON_DRIVE = 1;
-constexpr int MSG_DISK_MISSING = 4;
 constexpr WORD ATTRIBUTE_VOLUME_LABEL = 8;
 constexpr char SetLabelPrefix[] = "PKBACK#";
 constexpr size_t PartPathBytes = 260;

@@ -3,11 +3,12 @@
 // The central directory is only skipped.
 #include <cstring>
 
+#include "base/abort.h"
+#include "base/messages.h"
 #include "dosfs/dosfs.h"
 #include "extract/archive_io.h"
 #include "extract/extract.h"
 #include "extract/extract_messages.h"
-#include "run/run.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ constexpr WORD MaxNameLength = 200;
 constexpr int CentralHeaderBytes = 42;
 constexpr int EndRecordBytes = 18;
 constexpr int DescriptorBytes = 16;
-
-constexpr int MSG_BAD_HEADER = 30;
-constexpr int MSG_READ_ERROR = 35;
-constexpr int MSG_SEEK_ERROR = 36;
-constexpr int MSG_NAME_TOO_LONG = 49;
-constexpr int MSG_NO_PASSWORD = 5;
-constexpr int MSG_WRONG_PASSWORD = 6;
 
 bool SignatureIs(const BYTE* read, const BYTE* expected) { return std::memcmp(read, expected, 4) == 0; }
 

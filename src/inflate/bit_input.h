@@ -1,7 +1,7 @@
 // The inflater's bit input: bits arrive one input byte at a time, first bit
 // in bit 0. Shared by the block routines of the inflater only.
 #pragma once
-#include "extract/extract.h"
+#include "buffers/buffers.h"
 #include "inflate/inflate.h"
 
 // Input bytes asked for after the end of the input in the current stream.

@@ -1,6 +1,6 @@
 // Inflate: the raw deflate decoder for archive entries and the built-in texts.
 #pragma once
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 // One decoding table entry. A link's Value is the sub-table's near offset in
 // the local heap segment (LocalNearOffset of its first entry).
@@ -19,7 +19,6 @@ extern const WORD LengthExtra[31];
 extern const WORD DistanceBase[30];
 extern const WORD DistanceExtra[30];
 extern const WORD CodeLengthOrder[19];
-extern const char OutOfMemoryText[];  // "Nicht genügend Speicher", ANSI
 
 int Inflate();
 int DecodeBlock(WORD& last);

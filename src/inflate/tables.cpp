@@ -3,8 +3,8 @@
 // sub-tables, every table in a local block of its own.
 #include <cstdint>
 
+#include "base/abort.h"
 #include "inflate/inflate.h"
-#include "run/run.h"
 
 const WORD LowBitMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
                              0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
@@ -17,7 +17,6 @@ const WORD DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   
                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const WORD DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const WORD CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-const char OutOfMemoryText[] = "Nicht gen\xFCgend Speicher";
 
 namespace {
 

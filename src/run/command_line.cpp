@@ -17,8 +17,8 @@ bool HasInfoOption(LPCSTR commandLine) {
 }
 
 void ParseCommandLine(LPSTR commandLine) {
-  LPCSTR autoWord = GetMessageText(9);
-  LPCSTR noAutoWord = GetMessageText(7);
+  LPCSTR autoWord = GetMessageText(MSG_AUTO_OPTION);
+  LPCSTR noAutoWord = GetMessageText(MSG_NOAUTO_OPTION);
   size_t autoLength = std::strlen(autoWord);
   size_t noAutoLength = std::strlen(noAutoWord);
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr DWORD SignatureBytes = 8;
+constexpr DWORD SignatureBytes = ConfigSignatureBytes;
 constexpr DWORD CrcFieldBytes = 4;
 // The prefix is read and summed in pieces: the program in front of the tail
 // is far larger than one 16-bit read. The bytes that may still hold the start
@@ -16,10 +16,6 @@ constexpr DWORD CrcFieldBytes = 4;
 constexpr WORD PieceBytes = 8192;
 constexpr WORD HeldBack = SignatureBytes + CrcFieldBytes - 1;
 
-constexpr WORD TailBufferBytes = 1256;
-constexpr int TailStrings = 5;
-// Longest string each tail string's destination takes (without its NUL).
-constexpr DWORD TailStringLimit[TailStrings] = {FOLDER_FIELD - 1, 99, 513, 64, 511};
 constexpr UINT StartupPromptBytes = 514;
 
 const BYTE EndRecordSignature[4] = {0x50, 0x4B, 0x05, 0x06};
@@ -82,7 +78,7 @@ void CheckEndRecord() {
   if (FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(offset), 0) != offset ||
       FileRead(Sfx.ArchiveHandle, signature, sizeof signature) != sizeof signature ||
       std::memcmp(signature, EndRecordSignature, sizeof signature) != 0)
-    FailWithMessage(GetMessageText(38));
+    FailWithMessage(GetMessageText(MSG_ARCHIVE_CHANGED));
 }
 
 void ReadSettingsTail() {
@@ -90,19 +86,19 @@ void ReadSettingsTail() {
   if (config.TailStart == 0) return;
   // The whole offsets count: the program in front of the tail is larger than
   // 64 KB, so their low words alone would not give the tail's length.
-  if (config.ZipStart < config.TailStart || config.ZipStart - config.TailStart > TailBufferBytes) FailBadHeader();
+  if (config.ZipStart < config.TailStart || config.ZipStart - config.TailStart > TAIL_BYTES) FailBadHeader();
   WORD length = static_cast<WORD>(config.ZipStart - config.TailStart);
 
   if (Sfx.Spanning) RequestDisk(1, 1);
   if (FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(config.TailStart), 0) != config.TailStart) FailBadHeader();
-  char tail[TailBufferBytes];
+  char tail[TAIL_BYTES];
   if (FileRead(Sfx.ArchiveHandle, tail, length) != length) FailBadHeader();
 
   // Every string must end inside the tail and fit its destination; nothing is
   // taken from a tail that fails either test.
-  const char* strings[TailStrings];
+  const char* strings[TAIL_STRINGS];
   WORD at = 0;
-  for (int i = 0; i < TailStrings; ++i) {
+  for (int i = 0; i < TAIL_STRINGS; ++i) {
     const void* nul = at < length ? std::memchr(tail + at, 0, length - at) : nullptr;
     if (!nul) FailBadHeader();
     WORD stringLength = static_cast<WORD>(static_cast<const char*>(nul) - (tail + at));
@@ -111,12 +107,12 @@ void ReadSettingsTail() {
     at = static_cast<WORD>(at + stringLength + 1);
   }
 
-  std::strcpy(Sfx.TargetFolder, strings[0]);
-  if (*strings[2]) {
+  std::strcpy(Sfx.TargetFolder, strings[TAIL_FOLDER]);
+  if (*strings[TAIL_PROMPT]) {
     Sfx.StartupPrompt = static_cast<LPSTR>(LocalAlloc(LMEM_ZEROINIT, StartupPromptBytes));
     if (!Sfx.StartupPrompt) FailBadHeader();
-    std::strcpy(Sfx.StartupPrompt, strings[2]);
+    std::strcpy(Sfx.StartupPrompt, strings[TAIL_PROMPT]);
   }
-  if (config.Flags & FLAGS_CUSTOM_TITLE) std::strcpy(Sfx.CustomTitle, strings[3]);
-  std::strcpy(Sfx.InfoText, strings[4]);
+  if (config.Flags & FLAGS_CUSTOM_TITLE) std::strcpy(Sfx.CustomTitle, strings[TAIL_TITLE]);
+  std::strcpy(Sfx.InfoText, strings[TAIL_INFO]);
 }

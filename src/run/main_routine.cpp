@@ -5,7 +5,6 @@
 
 #include "dosfs/dosfs.h"
 #include "extract/extract.h"
-#include "inflate/inflate.h"
 #include "run/run.h"
 #include "ui/ui.h"
 
@@ -13,7 +12,8 @@ namespace {
 
 constexpr UINT CUSTOM_TITLE_BYTES = 65;
 constexpr UINT INFO_TEXT_BYTES = 512;
-constexpr UINT MESSAGE_BUFFER_BYTES = 500;
+// The tail's strings are copied into these blocks as they stand.
+static_assert(CUSTOM_TITLE_BYTES > TailStringLimit[TAIL_TITLE] && INFO_TEXT_BYTES > TailStringLimit[TAIL_INFO]);
 constexpr DWORD DIALOG_TEMPLATE_BYTES = 1024;
 constexpr WORD WINDOWS_95_VERSION = 0x5F03;  // major 3, minor 95
 constexpr int LONG_NAME_QUESTION = 0x24;     // MB_ICONQUESTION | MB_YESNO
@@ -54,7 +54,7 @@ void FreeTextBlocks() {
 bool AllocateTextBlocks() {
   Sfx.CustomTitle = AllocateTextBlock(CUSTOM_TITLE_BYTES);
   if (Sfx.CustomTitle) Sfx.InfoText = AllocateTextBlock(INFO_TEXT_BYTES);
-  if (Sfx.InfoText) Sfx.MessageBuffer = AllocateTextBlock(MESSAGE_BUFFER_BYTES);
+  if (Sfx.InfoText) Sfx.MessageBuffer = AllocateTextBlock(MessageBufferBytes);
   if (Sfx.MessageBuffer) return true;
   FreeTextBlocks();
   return false;
@@ -88,7 +88,7 @@ bool PrepareRun(LPSTR commandLine, WORD versionWord) {
   if (versionWord == WINDOWS_95_VERSION) Sfx.Windows95 = 1;
   const SfxConfig& config = Config();
   if (config.Complete == 0) {
-    MessageBox(nullptr, GetMessageText(0), ProductTitle, MB_ICONHAND);
+    MessageBox(nullptr, GetMessageText(MSG_INCOMPLETE_ARCHIVE), ProductTitle, MB_ICONHAND);
     return false;
   }
   UseCtl3d(config.Flags & FLAGS_CTL3D, Sfx.Instance);
@@ -99,7 +99,7 @@ bool PrepareRun(LPSTR commandLine, WORD versionWord) {
   if (config.Flags2 & FLAGS2_UNATTENDED) Sfx.Unattended = 1;
   ParseCommandLine(commandLine);
   if (!VolumeHasLongNames() && (config.Flags & FLAGS_LFN_WARNING)) {
-    if (MessageBox(nullptr, GetMessageText(18), ProductTitle, LONG_NAME_QUESTION) != IDYES) return false;
+    if (MessageBox(nullptr, GetMessageText(MSG_LONG_NAME_WARNING), ProductTitle, LONG_NAME_QUESTION) != IDYES) return false;
   }
   return true;
 }
@@ -152,7 +152,7 @@ WORD MainRoutine(HINSTANCE instance, HINSTANCE, LPSTR commandLine, WORD) {
     dialogBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DIALOG_TEMPLATE_BYTES);
     void* dialogTemplate = dialogBlock ? GlobalLock(dialogBlock) : nullptr;
     if (dialogTemplate) {
-      std::memcpy(dialogTemplate, GetMessageText(51), DIALOG_TEMPLATE_BYTES);
+      std::memcpy(dialogTemplate, GetMessageText(MSG_MAIN_DIALOG_TEMPLATE), DIALOG_TEMPLATE_BYTES);
       DialogBoxIndirect(Sfx.Instance, dialogBlock, nullptr, MainDialogProc);
     }
   } catch (const AbortSignal&) {
@@ -174,12 +174,7 @@ void OpenAndValidate() {
   if (config.SelfCrc != 0) CheckSelfCrc(&config, config.SelfCrc, config.ZipStart);
   Sfx.Spanning = (config.Flags2 & FLAGS2_SPANNING) ? 1 : 0;
   Sfx.SpanFileIsExe = (config.Flags2 & FLAGS2_SPAN_EXE) ? 1 : 0;
-  Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
-  if (!Sfx.SlideWindow) FailBadHeader();
-  Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-  if (!Sfx.InputBuffer) FailBadHeader();
-  Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-  if (!Sfx.OutputBuffer) FailBadHeader();
+  AllocateBuffers();
   DecodeMessageTable();
   if (Sfx.Spanning) RequestDisk(1, 1);
   ReadSettingsTail();

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "extract/extract.h"
+#include "buffers/buffers.h"
 #include "inflate/inflate.h"
 #include "run/run.h"
 

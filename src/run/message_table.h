@@ -1,7 +1,7 @@
 // The decoding step behind DecodeMessageTable, open to tests so that they can
 // feed it streams other than the stored one.
 #pragma once
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 // The usable bytes of the decoded table; the two bytes behind them are guards.
 constexpr UINT MessageTableUsable = 6394;

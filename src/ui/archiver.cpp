@@ -1,7 +1,8 @@
 // "&Korvex starten": starts the archiver the user's WIN.INI associates with
 // ZIP files on the program's own file, instead of extracting here.
+#include "base/abort.h"
+#include "base/messages.h"
 #include "dosfs/dosfs.h"
-#include "run/run.h"
 #include "ui/ui.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr int COMMAND_LINE_BYTES = 262;
 constexpr int PROFILE_LIMIT = 261;
 
 int ArchiverNotFound() {
-  MessageBox(Sfx.MainWindow, GetMessageText(26), ProductTitle, MB_OK);
+  MessageBox(Sfx.MainWindow, GetMessageText(MSG_ARCHIVER_NOT_FOUND), ProductTitle, MB_OK);
   return 0;
 }
 
@@ -19,13 +20,13 @@ int ArchiverNotFound() {
 int StartArchiver() {
   if (GetKeyState(VK_SHIFT) < 0) return ArchiverNotFound();
   char commandLine[COMMAND_LINE_BYTES];
-  if (GetProfileString(GetMessageText(23), "zip", "", commandLine, PROFILE_LIMIT) == 0) return ArchiverNotFound();
+  if (GetProfileString(GetMessageText(MSG_ASSOCIATIONS_SECTION), "zip", "", commandLine, PROFILE_LIMIT) == 0) return ArchiverNotFound();
 
   // The association names the program, perhaps followed by arguments: keep the program.
   char* cut = commandLine;
   while (*cut != '\0' && *cut != ' ') ++cut;
   *cut = '\0';
-  if (lstrcmpi(NamePart(commandLine), GetMessageText(22)) == 0) return ArchiverNotFound();
+  if (lstrcmpi(NamePart(commandLine), GetMessageText(MSG_ARCHIVER_NAME)) == 0) return ArchiverNotFound();
 
   // The short form has no blanks, so the archiver gets the file as one argument.
   // ModulePath is ANSI; the DOS name services work in OEM.

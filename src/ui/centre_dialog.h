@@ -1,5 +1,5 @@
 // Shared by the two dialogs: both come up centred on the screen.
 #pragma once
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 void CentreOnScreen(HWND dialog);

@@ -1,8 +1,9 @@
 // The main dialog: names the archive, offers the target folder and the
 // overwrite option, runs the extraction with its meter and shows the result.
+#include "base/abort.h"
+#include "base/messages.h"
 #include "dosfs/dosfs.h"
 #include "extract/extract.h"
-#include "run/run.h"
 #include "ui/centre_dialog.h"
 #include "ui/ui.h"
 
@@ -52,13 +53,13 @@ BOOL InitMainDialog(HWND dialog) {
   OemToAnsi(Sfx.ModulePath, Sfx.ModulePath);
 
   LPCSTR name = ArchiveName();
-  LPCSTR introName = lstrlen(name) > INTRO_NAME_LIMIT ? GetMessageText(50) : name;
-  wsprintf(text, GetMessageText(21), introName);
+  LPCSTR introName = lstrlen(name) > INTRO_NAME_LIMIT ? GetMessageText(MSG_SELF_EXTRACTING_FILE) : name;
+  wsprintf(text, GetMessageText(MSG_INTRO), introName);
   SetDlgItemText(dialog, ID_INTRO, text);
   wsprintf(text, "%s - %s", ProductTitle, name);
   SetWindowText(dialog, text);
   if (Config().Flags3 & FLAGS3_WINDOW_TITLE) {
-    SetWindowText(dialog, Sfx.CustomTitle[0] ? Sfx.CustomTitle : GetMessageText(8));
+    SetWindowText(dialog, Sfx.CustomTitle[0] ? Sfx.CustomTitle : GetMessageText(MSG_DEFAULT_TITLE));
   }
 
   SendDlgItemMessage(dialog, ID_FOLDER, EM_LIMITTEXT, FOLDER_LIMIT, 0);
@@ -109,7 +110,7 @@ void Unzip(HWND dialog) {
   GetDlgItemText(dialog, ID_FOLDER, Sfx.TargetFolder, PATH_FIELD);
   AnsiToOem(Sfx.TargetFolder, Sfx.TargetFolder);
   if (Sfx.TargetFolder[0] == '\0') {
-    MessageBox(dialog, GetMessageText(16), ProductTitle, MB_ICONHAND);
+    MessageBox(dialog, GetMessageText(MSG_NO_FOLDER), ProductTitle, MB_ICONHAND);
     EnableUnzip(dialog, TRUE);
     return;
   }
@@ -138,11 +139,11 @@ void Unzip(HWND dialog) {
   SetDlgItemText(dialog, ID_STATUS, "");
 
   if (code != 0) {
-    SetDlgItemText(dialog, ID_STATUS, GetMessageText(12));
+    SetDlgItemText(dialog, ID_STATUS, GetMessageText(MSG_RUN_CANCELLED));
     EndDialog(dialog, 1);
   } else {
     char text[300];
-    wsprintf(text, GetMessageText(20), static_cast<int>(Sfx.FilesExtracted));
+    wsprintf(text, GetMessageText(MSG_FILES_EXTRACTED), static_cast<int>(Sfx.FilesExtracted));
     SetDlgItemText(dialog, ID_STATUS, text);
     if (Sfx.Unattended) {
       PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -155,13 +156,13 @@ void Unzip(HWND dialog) {
 
 void ShowHelp() {
   char text[500];  // a very long archive name is cut with the text
-  wsprintf(text, GetMessageText(37), ArchiveName());
+  wsprintf(text, GetMessageText(MSG_HELP), ArchiveName());
   MessageBox(Sfx.MainWindow, text, ProductTitle, MB_OK);
 }
 
 void ShowAbout(HWND dialog) {
   char text[512];
-  wsprintf(text, GetMessageText(42));
+  wsprintf(text, GetMessageText(MSG_ABOUT));
   MessageBox(dialog, text, ProductTitle, MB_OK);
 }
 

@@ -1,7 +1,6 @@
 // The "Meter" control: a bar that fills from the left with the name of the
 // file being decoded centred on it, in inverted colours on either side.
-#include "dosfs/dosfs.h"
-#include "run/run.h"
+#include "extract/extract.h"
 #include "ui/ui.h"
 
 namespace {
@@ -11,7 +10,6 @@ constexpr int POSITION_WORD = 2;
 constexpr int METER_EXTRA_BYTES = 4;
 constexpr int FONT_POINTS = 6;
 constexpr UINT PAINT_TEXT_BYTES = 100;
-constexpr UINT STATUS_TEXT_BYTES = 290;
 
 void StoreAndRepaint(HWND window, int offset, WORD value) {
   SetWindowWord(window, offset, value);
@@ -117,17 +115,4 @@ HFONT SelectMeterFont(HDC dc, HFONT font, int create) {
   DeleteDC(screen);
   if (!meterFont) return nullptr;
   return SelectObject(dc, meterFont);
-}
-
-void CurrentFileText(LPSTR dest, size_t size) {
-  // A name too long for the buffer is cut with the text.
-  wsprintfBounded(dest, size, GetMessageText(33), NamePart(static_cast<LPCSTR>(Sfx.EntryPathAnsi)));
-}
-
-void ShowCurrentFile() {
-  if (Sfx.MeterShown) return;  // the meter paints the same text itself
-  char text[STATUS_TEXT_BYTES];
-  CurrentFileText(text, sizeof text);
-  SetDlgItemText(Sfx.MainWindow, ID_STATUS, text);
-  InvalidateRect(GetDlgItem(Sfx.MainWindow, ID_STATUS), nullptr, FALSE);
 }

@@ -2,8 +2,9 @@
 // is kept compressed in the program and decoded each time it is needed.
 #include <cstring>
 
+#include "base/abort.h"
+#include "base/messages.h"
 #include "inflate/inflate.h"
-#include "run/run.h"
 #include "ui/centre_dialog.h"
 #include "ui/ui.h"
 

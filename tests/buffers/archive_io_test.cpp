@@ -48,7 +48,7 @@ std::string Words(size_t size) {
 class ArchiveIo : public ::testing::Test {
  protected:
   dostest::TempFolder c;
-  char messageBuffer[500] = {};
+  char messageBuffer[MessageBufferBytes] = {};
 
   void SetUp() override {
     ResetSfxState();
@@ -57,9 +57,7 @@ class ArchiveIo : public ::testing::Test {
     kernel::ResetLocalHeap();
     screen::UseScript("");
     BuildCrcTable();
-    Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
-    Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-    Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
+    AllocateBuffers();
     Sfx.MessageBuffer = messageBuffer;
     lstrcpy(Sfx.ModulePath, "C:\\SETUP.EXE");
     DecodeMessageTable();

@@ -57,13 +57,11 @@ BOOL RunProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 class CancelPoll : public ::testing::Test {
  protected:
-  char messageBuffer[500] = {};
+  char messageBuffer[MessageBufferBytes] = {};
   void SetUp() override {
     ResetSfxState();
     kernel::ResetLocalHeap();
-    Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
-    Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-    Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
+    AllocateBuffers();
     Sfx.MessageBuffer = messageBuffer;
     DecodeMessageTable();
     run = RunRecord{};

@@ -49,9 +49,7 @@ class ExtractionFixture : public ::testing::Test {
     kernel::ResetModules();
     screen::UseScript("");
     BuildCrcTable();
-    Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
-    Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-    Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
+    AllocateBuffers();
     Sfx.MessageBuffer = messageBuffer_;
     DecodeMessageTable();
     lstrcpy(Sfx.ModulePath, "C:\\SETUP.EXE");
@@ -116,7 +114,7 @@ class ExtractionFixture : public ::testing::Test {
     Sfx.ArchiveHandle = 0;
   }
 
-  char messageBuffer_[500] = {};
+  char messageBuffer_[MessageBufferBytes] = {};
   SfxConfig savedConfig_{};
 };
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "buffers/buffers.h"
 #include "extract/extract.h"
-#include "extract/window_trace.h"
 #include "inflate/inflate.h"
 #include "kernel/heap_control.h"
 

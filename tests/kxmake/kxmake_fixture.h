@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sfx_state.h"
 #include "sfx_file.h"  // kxmake's
 
 namespace kxtest {
@@ -62,9 +63,9 @@ struct Record {
   uint16_t flags3, complete;
 };
 inline Record FindRecord(const std::string& file) {
-  size_t at = file.find(std::string("KVX\x01sfx\x02", 8));
+  size_t at = file.find(std::string(ConfigSignature, ConfigSignatureBytes));
   EXPECT_NE(at, std::string::npos);
-  if (at == std::string::npos || at + ConfigRecordBytes > file.size()) return Record{};
+  if (at == std::string::npos || at + sizeof(SfxConfig) > file.size()) return Record{};
   ConfigFields f = ReadConfig(file, at);
   return {at, f.selfCrc, f.zipStart, f.tailStart, f.endRecordOffset, f.totalSize, f.flags, f.flags2, f.flags3,
           f.complete};
@@ -111,8 +112,9 @@ class Scratch : public ::testing::Test {
   // some bytes, for tests about the archive's layout (the real program is
   // large, and larger still under the sanitizers).
   std::string SmallStub() {
-    std::string record = std::string("KVX\x01sfx\x02", 8) + std::string(46, '\0');
-    record[44] = 7;
+    std::string record = std::string(ConfigSignature, ConfigSignatureBytes) +
+                         std::string(sizeof(SfxConfig) - ConfigSignatureBytes, '\0');
+    record[offsetof(SfxConfig, Reserved2)] = ConfigReserved2;
     WriteFile(dir_ / "stub.bin", std::string(3000, 'M') + record + std::string(500, 'D'));
     return "--stub stub.bin ";
   }

@@ -8,10 +8,10 @@
 
 #include <functional>
 
-#include "support/program_fixture.h"
 #include "bytes.h"
 #include "folder_input.h"
 #include "support/file_tree.h"
+#include "support/program_fixture.h"
 
 namespace sfxtest {
 namespace {

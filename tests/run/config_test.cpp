@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Signature("KVX\x01sfx\x02", 8);
+const std::string Signature(ConfigSignature, ConfigSignatureBytes);
 
 uint32_t CrcWithFieldZero(std::string prefix, size_t recordAt) {
   std::memset(prefix.data() + recordAt + 8, 0, 4);

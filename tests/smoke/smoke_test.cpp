@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/sfx_state.h"
 #include "kernel/heap_control.h"
-#include "sfx_state.h"
 
 TEST(LocalHeap, BlocksAreZeroedAndBounded) {
   kernel::ResetLocalHeap(4096);

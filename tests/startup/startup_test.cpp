@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/sfx_state.h"
 #include "support/program_run.h"
 #include "support/sfx_file.h"
 
@@ -49,7 +50,7 @@ void ExpectOnlyBox(const ProgramRun& run, const std::string& text, const std::st
 TEST(ExtractorProgram, CarriesItsConfigurationRecordExactlyOnce) {
   std::ifstream in(ExtractorProgram(), std::ios::binary);
   std::string program(std::istreambuf_iterator<char>(in), {});
-  const std::string signature("KVX\x01sfx\x02", 8);
+  const std::string signature(ConfigSignature, ConfigSignatureBytes);
   size_t first = program.find(signature);
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(program.find(signature, first + 1), std::string::npos);

@@ -176,7 +176,7 @@ std::vector<std::string> ParseTexts(const std::string& array) {
 }
 
 std::string MessageText(int n) {
-  std::ifstream in(std::filesystem::path(KX_SOURCE_PATH) / "src" / "run" / "messages.txt");
+  std::ifstream in(std::filesystem::path(KX_SOURCE_PATH) / "src" / "base" / "messages.txt");
   std::string prefix = std::to_string(n) + " ";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(prefix, 0) != 0) continue;

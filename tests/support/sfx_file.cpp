@@ -8,11 +8,11 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "base/sfx_state.h"
+
 namespace sfxtest {
 
 namespace {
-
-const char kSignature[] = "KVX\x01sfx\x02";
 
 void Put16(std::string& out, uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -89,8 +89,9 @@ std::filesystem::path ExtractorProgram() { return KX_KXSFX_PATH; }
 
 std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileLayout& layout) {
   std::string file = ReadFile(ExtractorProgram());
-  size_t record = file.find(std::string(kSignature, 8));
-  if (record == std::string::npos || file.find(std::string(kSignature, 8), record + 1) != std::string::npos) {
+  const std::string signature(ConfigSignature, ConfigSignatureBytes);
+  size_t record = file.find(signature);
+  if (record == std::string::npos || file.find(signature, record + 1) != std::string::npos) {
     throw std::runtime_error("the configuration record is not found exactly once");
   }
   uint32_t tailStart = static_cast<uint32_t>(file.size());
@@ -103,18 +104,19 @@ std::string WriteSfxFile(const std::filesystem::path& path, const SfxFileLayout&
   for (const ZipEntry& e : layout.entries) totalSize += static_cast<uint32_t>(e.data.size());
   file += ZipArchive(layout.entries, &endInZip);
 
-  Set32(file, record + 12, zipStart);
-  Set32(file, record + 16, layout.withTail ? tailStart : 0);
-  Set32(file, record + 20, layout.checkEndRecord ? zipStart + endInZip : 0);
-  Set32(file, record + 24, totalSize);
-  file[record + 28] = static_cast<char>(layout.flags);
-  file[record + 29] = static_cast<char>(layout.flags2);
-  Set16(file, record + 30, layout.flags3);
-  Set16(file, record + 42, layout.complete);
-  Set32(file, record + 8, 0);
+  Set32(file, record + offsetof(SfxConfig, ZipStart), zipStart);
+  Set32(file, record + offsetof(SfxConfig, TailStart), layout.withTail ? tailStart : 0);
+  Set32(file, record + offsetof(SfxConfig, EndRecordOffset), layout.checkEndRecord ? zipStart + endInZip : 0);
+  Set32(file, record + offsetof(SfxConfig, TotalSize), totalSize);
+  file[record + offsetof(SfxConfig, Flags)] = static_cast<char>(layout.flags);
+  file[record + offsetof(SfxConfig, Flags2)] = static_cast<char>(layout.flags2);
+  Set16(file, record + offsetof(SfxConfig, Flags3), layout.flags3);
+  Set16(file, record + offsetof(SfxConfig, Complete), layout.complete);
+  Set32(file, record + offsetof(SfxConfig, SelfCrc), 0);
   if (layout.selfCheck != SfxFileLayout::SelfCheck::Off) {
     uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(file.data()), zipStart);
-    Set32(file, record + 8, layout.selfCheck == SfxFileLayout::SelfCheck::Correct ? crc : crc ^ 0x00010000);
+    Set32(file, record + offsetof(SfxConfig, SelfCrc),
+          layout.selfCheck == SfxFileLayout::SelfCheck::Correct ? crc : crc ^ 0x00010000);
   }
 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

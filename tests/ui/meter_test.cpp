@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "extract/extract.h"
 #include "gdi/canvas.h"
 #include "machine/machine.h"
 #include "run/message_table_fixture.h"

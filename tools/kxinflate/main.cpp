@@ -28,8 +28,8 @@
 #include "dosfs/dosfs.h"
 #include "extract/extract.h"
 #include "inflate/inflate.h"
-#include "machine/machine.h"
 #include "kernel/task_control.h"
+#include "machine/machine.h"
 #include "run/run.h"
 
 namespace {
@@ -38,15 +38,13 @@ constexpr int kIoFailure = 3;
 constexpr FileHandle kStandardInput = 0;
 constexpr FileHandle kStandardOutput = 1;
 
-char MessageBufferBlock[500];
+char MessageBufferBlock[MessageBufferBytes];
 
 // The buffers as the program's start-up makes them.
 void SetUpProgram() {
   machine::LoadFromEnvironment();
   BuildCrcTable();
-  Sfx.SlideWindow = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, SLIDE_WINDOW_BYTES));
-  Sfx.InputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
-  Sfx.OutputBuffer = static_cast<BYTE*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_BYTES));
+  AllocateBuffers();
   Sfx.MessageBuffer = MessageBufferBlock;
   DecodeMessageTable();  // the error boxes use its texts
   lstrcpy(Sfx.EntryPathAnsi, "stdout");

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "base/sfx_state.h"  // the program's own LocalHeader: the walk reads what it reads
 #include "bytes.h"
 #include "codepages.h"
-#include "sfx_state.h"  // the program's own LocalHeader: the walk reads what it reads
 #include "zip_archive.h"
 #include "zip_crypto.h"
 

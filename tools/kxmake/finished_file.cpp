@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "archive_walk.h"
+#include "base/sfx_state.h"
 #include "bytes.h"
 #include "codepages.h"
 #include "zip_archive.h"
@@ -13,9 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t SpanningFlag = 0x10;  // Flags2
-constexpr uint8_t SpanExeFlag = 0x80;   // Flags2
-constexpr size_t SelfCrcEnd = 12;       // the record's signature and SelfCrc field
+constexpr size_t SelfCrcEnd = offsetof(SfxConfig, SelfCrc) + sizeof(SfxConfig::SelfCrc);
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -69,12 +68,11 @@ FinishedFile OpenFinished(const std::string& target) {
     programPath = SetProgram(root);
   }
   file.program = ReadWholeFile(programPath.string(), "file");
-  const std::string signature("KVX\x01sfx\x02", 8);
-  file.recordAt = file.program.find(signature);
-  if (file.recordAt == std::string::npos || file.recordAt + ConfigRecordBytes > file.program.size())
+  file.recordAt = file.program.find(std::string(ConfigSignature, ConfigSignatureBytes));
+  if (file.recordAt == std::string::npos || file.recordAt + sizeof(SfxConfig) > file.program.size())
     throw KxError(target + " is not a finished self-extracting file (no configuration record)");
   file.fields = ReadConfig(file.program, file.recordAt);
-  file.spanning = file.fields.flags2 & SpanningFlag;
+  file.spanning = file.fields.flags2 & FLAGS2_SPANNING;
   if (!file.spanning) {
     if (!root.empty()) throw KxError(programPath.string() + " is not the program of a disk set");
     file.parts = {file.program};
@@ -88,7 +86,7 @@ FinishedFile OpenFinished(const std::string& target) {
       throw KxError(target + " is the program of a disk set; give the set's folder (the one holding disk1)");
     root = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
   }
-  bool exeParts = file.fields.flags2 & SpanExeFlag;
+  bool exeParts = file.fields.flags2 & FLAGS2_SPAN_EXE;
   std::string partName = programPath.stem().string() + (exeParts ? programPath.extension().string() : ".ZIP");
   for (size_t disk = 1;; ++disk) {
     fs::path folder = root / ("disk" + std::to_string(disk));
@@ -162,11 +160,11 @@ TestReport TestFinished(const FinishedFile& file, const PasswordSource& password
     out << "OK      self-check\n";
   }
   if (f.tailStart != 0) {
-    bool fits = f.tailStart <= f.zipStart && f.zipStart <= program.size() && f.zipStart - f.tailStart <= TailLimit;
+    bool fits = f.tailStart <= f.zipStart && f.zipStart <= program.size() && f.zipStart - f.tailStart <= TAIL_BYTES;
     size_t strings = 0;
     if (fits)
       for (size_t at = f.tailStart; at < f.zipStart; ++at) strings += program[at] == '\0';
-    if (!fits || strings < 5) problem("settings tail: out of place or not five strings");
+    if (!fits || strings < TAIL_STRINGS) problem("settings tail: out of place or not five strings");
     else out << "OK      settings tail\n";
   }
   if (!file.spanning && f.endRecordOffset != 0) {

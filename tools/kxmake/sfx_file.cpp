@@ -11,38 +11,36 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/sfx_state.h"  // the program's own SfxConfig: one layout for both sides
 #include "bytes.h"
 #include "codepages.h"
 #include "finished_file.h"
-#include "sfx_state.h"  // the program's own SfxConfig: one layout for both sides
 
 namespace {
 
-const std::string Signature("KVX\x01sfx\x02", 8);
+const std::string Signature(ConfigSignature, ConfigSignatureBytes);
 constexpr size_t SelfCrcAt = offsetof(SfxConfig, SelfCrc);
-static_assert(sizeof(SfxConfig) == ConfigRecordBytes);
 
 struct TailString {
   const char* option;
-  size_t longest;
   CodePage page;
 };
-// Folder (OEM), unused, prompt, title, info text (ANSI).
-const TailString TailStrings[5] = {{"--folder", 261, CodePage::Oem850},
-                                   {"", 99, CodePage::Oem850},
-                                   {"--prompt", 513, CodePage::Ansi1252},
-                                   {"--title", 64, CodePage::Ansi1252},
-                                   {"--info", 511, CodePage::Ansi1252}};
+// Folder (OEM), unused, prompt, title, info text (ANSI), in the order of TailString.
+const TailString TailStrings[TAIL_STRINGS] = {{"--folder", CodePage::Oem850},
+                                              {"", CodePage::Oem850},
+                                              {"--prompt", CodePage::Ansi1252},
+                                              {"--title", CodePage::Ansi1252},
+                                              {"--info", CodePage::Ansi1252}};
 
-std::string Encode(const std::string& utf8, const TailString& slot) {
+std::string Encode(const std::string& utf8, const TailString& slot, size_t longest) {
   auto text = FromUtf8(utf8, slot.page);
   if (!text)
     throw KxError(std::string(slot.option) + ": the text is not UTF-8 or has characters that code page " +
                   (slot.page == CodePage::Oem850 ? "850" : "1252") + " lacks");
   if (text->find('\0') != std::string::npos) throw KxError(std::string(slot.option) + ": the text holds a NUL");
-  if (text->size() > slot.longest)
+  if (text->size() > longest)
     throw KxError(std::string(slot.option) + ": the text has " + std::to_string(text->size()) +
-                  " characters; at most " + std::to_string(slot.longest) + " fit");
+                  " characters; at most " + std::to_string(longest) + " fit");
   return *text;
 }
 
@@ -54,29 +52,30 @@ size_t FindConfigRecord(const std::string& program, const std::string& what) {
     throw KxError(what + " holds no configuration record (signature not found); is it the extractor program?");
   if (program.find(Signature, first + 1) != std::string::npos)
     throw KxError(what + " holds the configuration signature more than once; the record cannot be placed");
-  if (first + ConfigRecordBytes > program.size()) throw KxError(what + " ends inside its configuration record");
+  if (first + sizeof(SfxConfig) > program.size()) throw KxError(what + " ends inside its configuration record");
   return first;
 }
 
 std::string BuildTail(const SfxOptions& o) {
-  const std::string* texts[5] = {&o.folder, nullptr, &o.prompt, &o.title, &o.info};
+  const std::string* texts[TAIL_STRINGS] = {&o.folder, nullptr, &o.prompt, &o.title, &o.info};
   std::string tail;
-  for (int i = 0; i < 5; ++i) {
-    if (texts[i]) tail += Encode(*texts[i], TailStrings[i]);
+  for (int i = 0; i < TAIL_STRINGS; ++i) {
+    if (texts[i]) tail += Encode(*texts[i], TailStrings[i], TailStringLimit[i]);
     tail += '\0';
   }
-  if (tail.size() > TailLimit)
+  if (tail.size() > TAIL_BYTES)
     throw KxError("the settings tail would take " + std::to_string(tail.size()) + " bytes; at most " +
-                  std::to_string(TailLimit) + " fit (shorten --folder, --prompt, --title or --info)");
+                  std::to_string(TAIL_BYTES) + " fit (shorten --folder, --prompt, --title or --info)");
   return tail;
 }
 
 void SetOptionFlags(const SfxOptions& o, bool encrypted, ConfigFields& f) {
-  f.flags = (o.ctl3d ? 0x01 : 0) | (o.overwrite ? 0x02 : 0) | (o.lfnWarning ? 0x08 : 0) | (o.titleGiven ? 0x10 : 0);
-  f.flags2 = (o.encrypted || encrypted ? 0x01 : 0) | (o.autoRun ? 0x02 : 0);
-  f.flags3 = o.windowTitle ? 0x0004 : 0;
-  if (o.promptStyle == PromptStyle::YesNo) f.flags3 |= 0x0008;
-  if (o.promptStyle == PromptStyle::OkCancel) f.flags3 |= 0x0018;
+  f.flags = (o.ctl3d ? FLAGS_CTL3D : 0) | (o.overwrite ? FLAGS_OVERWRITE : 0) | (o.lfnWarning ? FLAGS_LFN_WARNING : 0) |
+            (o.titleGiven ? FLAGS_CUSTOM_TITLE : 0);
+  f.flags2 = (o.encrypted || encrypted ? FLAGS2_ENCRYPTED : 0) | (o.autoRun ? FLAGS2_UNATTENDED : 0);
+  f.flags3 = o.windowTitle ? FLAGS3_WINDOW_TITLE : 0;
+  if (o.promptStyle == PromptStyle::YesNo) f.flags3 |= FLAGS3_PROMPT_QUESTION;
+  if (o.promptStyle == PromptStyle::OkCancel) f.flags3 |= FLAGS3_PROMPT_QUESTION | FLAGS3_PROMPT_OKCANCEL;
   f.complete = o.complete ? 1 : 0;
 }
 
@@ -90,7 +89,7 @@ void WriteConfig(std::string& prefix, size_t at, ConfigFields f, bool selfCrc) {
   prefix[at + offsetof(SfxConfig, Flags2)] = static_cast<char>(f.flags2);
   Put16(prefix, at + offsetof(SfxConfig, Flags3), f.flags3);
   Put16(prefix, at + offsetof(SfxConfig, Complete), f.complete);
-  Put16(prefix, at + offsetof(SfxConfig, Reserved2), 7);
+  Put16(prefix, at + offsetof(SfxConfig, Reserved2), ConfigReserved2);
   // Last, over everything else in its final state.
   if (selfCrc) Put32(prefix, at + SelfCrcAt, PrefixCrc(prefix, at));
 }
@@ -148,7 +147,7 @@ std::string ReadWholeFile(const std::string& path, const std::string& what) {
 
 std::string DescribeFinishedFile(const std::string& file) {
   size_t first = file.find(Signature);
-  if (first == std::string::npos || first + ConfigRecordBytes > file.size())
+  if (first == std::string::npos || first + sizeof(SfxConfig) > file.size())
     throw KxError("no configuration record found: not a finished self-extracting file");
   ConfigFields f = ReadConfig(file, first);
   std::ostringstream out;
@@ -175,17 +174,19 @@ std::string DescribeFinishedFile(const std::string& file) {
     out << " (not checked)";
   else if (uint64_t{f.endRecordOffset} + 4 <= file.size() && Get32(file, f.endRecordOffset) == 0x06054B50)
     out << " (end record found)";
-  else if (!(f.flags2 & 0x10))
+  else if (!(f.flags2 & FLAGS2_SPANNING))
     out << " (NO END RECORD THERE)";
   out << "\n";
   out << "TotalSize        " << f.totalSize << "\n";
-  out << "Flags            " << hex(f.flags, 2) << (f.flags & 0x01 ? " ctl3d" : "") << (f.flags & 0x02 ? " overwrite" : "")
-      << (f.flags & 0x08 ? " lfn-warning" : "") << (f.flags & 0x10 ? " title" : "") << "\n";
-  out << "Flags2           " << hex(f.flags2, 2) << (f.flags2 & 0x01 ? " encrypted" : "")
-      << (f.flags2 & 0x02 ? " auto" : "") << (f.flags2 & 0x10 ? " spanning" : "")
-      << (f.flags2 & 0x80 ? " span-exe" : "") << "\n";
-  out << "Flags3           " << hex(f.flags3, 4) << (f.flags3 & 0x04 ? " window-title" : "");
-  if (f.flags3 & 0x08) out << ((f.flags3 & 0x10) ? " prompt-okcancel" : " prompt-yesno");
+  out << "Flags            " << hex(f.flags, 2) << (f.flags & FLAGS_CTL3D ? " ctl3d" : "")
+      << (f.flags & FLAGS_OVERWRITE ? " overwrite" : "") << (f.flags & FLAGS_LFN_WARNING ? " lfn-warning" : "")
+      << (f.flags & FLAGS_CUSTOM_TITLE ? " title" : "") << "\n";
+  out << "Flags2           " << hex(f.flags2, 2) << (f.flags2 & FLAGS2_ENCRYPTED ? " encrypted" : "")
+      << (f.flags2 & FLAGS2_UNATTENDED ? " auto" : "") << (f.flags2 & FLAGS2_SPANNING ? " spanning" : "")
+      << (f.flags2 & FLAGS2_SPAN_EXE ? " span-exe" : "") << "\n";
+  out << "Flags3           " << hex(f.flags3, 4) << (f.flags3 & FLAGS3_WINDOW_TITLE ? " window-title" : "");
+  if (f.flags3 & FLAGS3_PROMPT_QUESTION)
+    out << ((f.flags3 & FLAGS3_PROMPT_OKCANCEL) ? " prompt-okcancel" : " prompt-yesno");
   out << "\n";
   out << "Complete         " << f.complete << (f.complete ? "" : " (incomplete)") << "\n";
   if (f.tailStart) {
@@ -193,9 +194,9 @@ std::string DescribeFinishedFile(const std::string& file) {
       out << "tail             (out of range)\n";
     } else {
       std::string tail = file.substr(f.tailStart, f.zipStart - f.tailStart);
-      const char* names[5] = {"folder", "(unused)", "prompt", "title", "info"};
+      const char* names[TAIL_STRINGS] = {"folder", "(unused)", "prompt", "title", "info"};
       size_t at = 0;
-      for (int i = 0; i < 5; ++i) {
+      for (int i = 0; i < TAIL_STRINGS; ++i) {
         size_t nul = tail.find('\0', at);
         std::string s = tail.substr(at, nul == std::string::npos ? std::string::npos : nul - at);
         out << "tail " << names[i] << std::string(12 - std::strlen(names[i]), ' ') << "\""

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr size_t ConfigRecordBytes = 54;
-constexpr size_t TailLimit = 1256;
 
 enum class PromptStyle { Ok, YesNo, OkCancel };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/sfx_state.h"
 #include "bytes.h"
 #include "zip_crypto.h"
 
@@ -114,8 +115,8 @@ void WriteSpannedSet(const SfxOptions& options, const std::string& program, size
   fields.zipStart = static_cast<uint32_t>(prefix.size());
   fields.endRecordOffset = 0;  // not checked when spanning: the end record lies on the last disk
   fields.totalSize = TotalUncompressedSize(archive);
-  fields.flags2 |= 0x10;
-  if (spanExe) fields.flags2 |= 0x80;
+  fields.flags2 |= FLAGS2_SPANNING;
+  if (spanExe) fields.flags2 |= FLAGS2_SPAN_EXE;
   WriteConfig(prefix, record, fields, options.selfCrc);
 
   DiskWriter disks(spanSize, spanExe ? fields.zipStart : 0);

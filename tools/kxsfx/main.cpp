@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/sfx_state.h"
 #include "run/run.h"
-#include "sfx_state.h"
 
 // kxmake reads this text from the program's bytes for its own --version.
 const char ProgramVersionText[] = "kxsfx " KX_VERSION;

@@ -1,4 +1,4 @@
-#include "sfx_state.h"
+#include "base/sfx_state.h"
 
 #include <cstring>
 
@@ -6,8 +6,16 @@ SfxState Sfx;
 
 // Placed in initialised data with its signature so that the builder can find
 // and fill it. The bare extractor is marked incomplete; the builder completes it.
-__attribute__((used)) volatile SfxConfig SfxConfigRecord = {
-    {'K', 'V', 'X', 0x01, 's', 'f', 'x', 0x02}, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 7, {}};
+namespace {
+constexpr SfxConfig BareConfig() {
+  SfxConfig config{};
+  for (size_t i = 0; i < ConfigSignatureBytes; ++i) config.Signature[i] = static_cast<BYTE>(ConfigSignature[i]);
+  config.Reserved2 = ConfigReserved2;
+  return config;
+}
+}  // namespace
+
+__attribute__((used)) constinit volatile SfxConfig SfxConfigRecord = BareConfig();
 
 void ResetSfxState() {
   std::memset(&Sfx, 0, sizeof Sfx);

@@ -27,6 +27,14 @@ struct SfxConfig {
 };
 static_assert(sizeof(SfxConfig) == 54);
 
+// The record's signature, by which the builder finds the record in the program
+// file. The program uses it only to initialise the record: a second copy in
+// the program's bytes would make the record impossible to place.
+inline constexpr char ConfigSignature[] = "KVX\x01sfx\x02";
+constexpr size_t ConfigSignatureBytes = sizeof ConfigSignature - 1;
+static_assert(ConfigSignatureBytes == sizeof SfxConfig::Signature);
+constexpr WORD ConfigReserved2 = 7;  // what Reserved2 holds in every record
+
 // The local file header behind its signature, 26 bytes as read.
 struct LocalHeader {
   WORD VersionNeeded;
@@ -81,6 +89,11 @@ constexpr WORD FLAGS3_WINDOW_TITLE = 0x0004;
 constexpr WORD FLAGS3_PROMPT_QUESTION = 0x0008;
 constexpr WORD FLAGS3_PROMPT_OKCANCEL = 0x0010;
 
+// The settings tail: five NUL-terminated strings from TailStart to ZipStart,
+// in this order, each no longer than its limit; the whole at most TAIL_BYTES.
+enum TailString { TAIL_FOLDER, TAIL_UNUSED, TAIL_PROMPT, TAIL_TITLE, TAIL_INFO, TAIL_STRINGS };
+constexpr WORD TAIL_BYTES = 1256;
+
 // Sizes fixed by the design.
 constexpr UINT SLIDE_WINDOW_BYTES = 32776;
 constexpr UINT WINDOW_SIZE = 32768;
@@ -88,6 +101,9 @@ constexpr UINT IO_BUFFER_BYTES = 2068;
 constexpr UINT IO_BLOCK = 2048;
 constexpr int PATH_FIELD = 261;    // EntryPath, ModulePath
 constexpr int FOLDER_FIELD = 262;  // TargetFolder
+
+// Longest text of each tail string (without its NUL): what its destination holds.
+constexpr DWORD TailStringLimit[TAIL_STRINGS] = {FOLDER_FIELD - 1, 99, 513, 64, 511};
 
 struct SfxState {
   // Run sequence.

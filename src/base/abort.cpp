@@ -1,5 +1,5 @@
 // The abort mechanism and the reporting routines every subsystem uses.
-#include "run/run.h"
+#include "base/abort.h"
 
 const char ProductTitle[] = "Korvex Self-Extractor";
 // ANSI (Windows-1252) bytes: needed before the message table exists.
@@ -7,6 +7,7 @@ const char BadHeaderText[] =
     "Korvex Self-Extractor-Dateikopf ung\xFCltig. M\xF6gliche Ursache: Fehlerhafter Datentr\xE4ger oder "
     "Datei\xFC"
     "bertragungsfehler.";
+const char OutOfMemoryText[] = "Nicht gen\xFCgend Speicher";
 
 void Abort(int code) { throw AbortSignal{code}; }
 
