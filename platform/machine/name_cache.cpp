@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "keyboard/codepages.h"
+#include "machine/folder_watch.h"
 
 namespace machine {
 namespace {
@@ -18,6 +19,7 @@ std::map<std::string, std::string> hiddenNames;  // host folder -> hidden host n
 struct CachedListing {
   std::unique_ptr<FolderListing> listing;
   std::list<std::string>::iterator use;
+  int watch = -1;  // the host reports its changes (folder_watch.h); -1: its time tells
 };
 std::unordered_map<std::string, CachedListing> listings;
 std::list<std::string> uses;
@@ -26,6 +28,7 @@ unsigned folderPathsEpoch = 0;
 
 void Drop(std::unordered_map<std::string, CachedListing>::iterator it) {
   entriesKept -= it->second.listing->entries.size();
+  watch::Unwatch(it->second.watch);
   uses.erase(it->second.use);
   listings.erase(it);
 }
@@ -312,15 +315,43 @@ FolderListing* Listing(const std::string& folder) {
     uses.splice(uses.begin(), uses, it->second.use);
     return it->second.listing.get();
   }
+  const int watch = watch::Watch(folder);  // before the reading: no later change goes unseen
   auto listing = ReadFolder(folder);
-  if (!listing) return nullptr;
+  if (!listing) {
+    watch::Unwatch(watch);
+    return nullptr;
+  }
   while (!listings.empty() &&
          (listings.size() >= kListingsKept || entriesKept + listing->entries.size() > kEntriesKept)) {
     Drop(listings.find(uses.back()));
   }
   entriesKept += listing->entries.size();
   uses.push_front(folder);
-  return (listings[folder] = CachedListing{std::move(listing), uses.begin()}).listing.get();
+  return (listings[folder] = CachedListing{std::move(listing), uses.begin(), watch}).listing.get();
+}
+
+// Whether a kept listing still shows its folder as it is, after a name was
+// not found in it: by the host's reports where it watches the folder, else
+// by the folder's time.
+bool InStep(const std::string& folder) {
+  auto it = listings.find(folder);
+  if (it == listings.end()) return false;
+  if (it->second.watch < 0) {
+    timespec now{};
+    return FolderTime(folder, now) && SameTime(now, it->second.listing->modified);
+  }
+  watch::Collect([](int changed) {
+    if (changed < 0) return ForgetAllFolders();
+    for (auto l = listings.begin(); l != listings.end();) {
+      auto next = std::next(l);
+      if (l->second.watch == changed) {
+        ChangeFolderPaths();
+        Drop(l);
+      }
+      l = next;
+    }
+  });
+  return listings.count(folder) != 0;
 }
 
 // The three rules, in their order; -1 when no entry answers to the name.
@@ -359,7 +390,7 @@ long Lookup(const FolderListing& l, std::string_view oemName) {
 }
 
 // Adds a host entry the program made (or found made) to a kept listing.
-void AddEntry(const std::string& hostFolder, const std::string& hostName, unsigned char type) {
+void AddEntry(const std::string& hostFolder, const std::string& hostName, unsigned char type, bool own) {
   auto it = listings.find(hostFolder);
   if (it == listings.end()) return;  // read afresh when next needed
   FolderListing& l = *it->second.listing;
@@ -378,8 +409,9 @@ void AddEntry(const std::string& hostFolder, const std::string& hostName, unsign
     GiveShortName(l, n, shortName);
     IndexNames(l, n);
     entriesKept++;
+    if (own) watch::ExpectOwnEntry(it->second.watch, hostName);
   }
-  FolderTime(hostFolder, l.modified);
+  if (it->second.watch < 0) FolderTime(hostFolder, l.modified);
 }
 
 }  // namespace
@@ -466,8 +498,7 @@ std::optional<FolderEntry> FindInFolder(const std::string& hostFolder, std::stri
     return std::nullopt;
   }
   long n = Lookup(*listing, oemName);
-  timespec now{};
-  if (n < 0 && FolderTime(hostFolder, now) && !SameTime(now, listing->modified)) {
+  if (n < 0 && !InStep(hostFolder)) {
     // Changed by someone else since it was read.
     ForgetFolder(hostFolder);
     listing = Listing(hostFolder);
@@ -484,7 +515,7 @@ std::optional<FolderEntry> FindHostName(const std::string& hostFolder, const std
   if (n >= 0) return listing->At(static_cast<size_t>(n));
   struct stat st;
   if (lstat(Join(hostFolder, hostName).c_str(), &st) != 0) return std::nullopt;
-  AddEntry(hostFolder, hostName, S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
+  AddEntry(hostFolder, hostName, S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG, false);
   listing = Listing(hostFolder);
   if (!listing) return std::nullopt;
   n = EntryOfHostName(*listing, hostName);
@@ -517,7 +548,7 @@ FolderEntry FolderListing::At(size_t i) const {
 }
 
 void NoteAdded(const std::string& hostFolder, const std::string& hostName, bool isFolder) {
-  AddEntry(hostFolder, hostName, isFolder ? DT_DIR : DT_REG);
+  AddEntry(hostFolder, hostName, isFolder ? DT_DIR : DT_REG, true);
 }
 
 void ForgetFolder(const std::string& hostFolder) {
@@ -528,6 +559,7 @@ void ForgetFolder(const std::string& hostFolder) {
 
 void ForgetAllFolders() {
   ChangeFolderPaths();
+  for (auto& [folder, cached] : listings) watch::Unwatch(cached.watch);
   listings.clear();
   uses.clear();
   entriesKept = 0;
