@@ -70,20 +70,20 @@ bool LongMatch(std::string_view pattern, std::string_view name) {
 }
 
 struct Found {
-  const FolderEntry* entry;
+  FolderEntry entry;
   struct stat st;
   BYTE attributes;
 };
 
 bool StatEntry(const std::string& folder, const FolderEntry& e, Found& out) {
-  out.entry = &e;
   if (e.folderStat) {
     out.st = *e.folderStat;
   } else {
     std::string path = folder == "/" ? "/" + e.hostName : folder + "/" + e.hostName;
     if (stat(path.c_str(), &out.st) != 0) return false;
-    if (e.folder && !e.link && S_ISDIR(out.st.st_mode)) e.folderStat = std::make_shared<const struct stat>(out.st);
+    if (e.folder && !e.link && S_ISDIR(out.st.st_mode)) machine::RememberFolderStat(folder, e.hostName, out.st);
   }
+  out.entry = e;
   out.attributes = AttributesOf(out.st);
   return true;
 }
@@ -101,7 +101,8 @@ WORD FindMatch(const ResolvedPath& path, NameView view, BYTE allowed, BYTE requi
     if (!listing) return kPathNotFound;
     std::string fcb = FcbForm(path.dosName);
     bool hideLinks = machine::IsInsideConfinedFolder(path.folder);
-    for (const FolderEntry& e : listing->entries) {
+    for (size_t i = 0; i < listing->size(); ++i) {
+      const FolderEntry e = listing->At(i);
       if (hideLinks && e.link) continue;
       bool match = view == NameView::Short ? FcbMatch(fcb, FcbForm(e.shortName))
                                            : LongMatch(path.dosName, e.longName) || LongMatch(path.dosName, e.shortName);
@@ -110,7 +111,7 @@ WORD FindMatch(const ResolvedPath& path, NameView view, BYTE allowed, BYTE requi
     return none;
   }
   if (path.name.empty() || !path.exists) return path.name.empty() ? kPathNotFound : none;
-  const FolderEntry* e = machine::FindHostName(path.folder, path.name);
+  std::optional<FolderEntry> e = machine::FindHostName(path.folder, path.name);
   if (!e || !StatEntry(path.folder, *e, out)) {
     machine::ForgetFolder(path.folder);
     return none;
@@ -204,7 +205,7 @@ void Function4E(DosRegisters& r) {
   record->Attribute = found.attributes;
   ToDosTime(found.st.st_mtime, record->Time, record->Date);
   record->Size = found.st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(found.st.st_size);
-  CopyName(record->Name, found.entry->shortName, sizeof record->Name);
+  CopyName(record->Name, found.entry.shortName, sizeof record->Name);
   Succeed(r, 0);
 }
 
@@ -231,8 +232,8 @@ void Function714E(DosRegisters& r) {
   uint64_t size = static_cast<uint64_t>(found.st.st_size);
   PutDword(d + 28, static_cast<DWORD>(size >> 32));
   PutDword(d + 32, static_cast<DWORD>(size));
-  CopyName(reinterpret_cast<char*>(d + 44), found.entry->longName, 260);
-  CopyName(reinterpret_cast<char*>(d + 304), found.entry->shortName, 14);
+  CopyName(reinterpret_cast<char*>(d + 44), found.entry.longName, 260);
+  CopyName(reinterpret_cast<char*>(d + 304), found.entry.shortName, 14);
   r.cx = 0;  // every character of the names had its OEM form
   Succeed(r, static_cast<WORD>(slot + 1));
 }
@@ -287,7 +288,7 @@ void Function47(DosRegisters& r) {
   if (!root) return Fail(r, error == kNotReady ? kNotReady : kInvalidDrive);
   std::string folder = *root, text;
   for (const std::string& name : machine::CurrentFolder(drive)) {
-    const FolderEntry* e = machine::FindHostName(folder, name);
+    std::optional<FolderEntry> e = machine::FindHostName(folder, name);
     if (!e) return Fail(r, kPathNotFound);
     if (!text.empty()) text += '\\';
     text += e->shortName;

@@ -201,8 +201,10 @@ HMODULE GetModuleHandle(LPCSTR moduleName) {
   struct stat wantedFile;
   bool wantedExists = false;
   if (isPath) {
-    auto wantedHost = machine::DosToHostPath(moduleName);
-    wantedExists = wantedHost && stat(wantedHost->c_str(), &wantedFile) == 0;
+    // A name the folder listings do not know is no file: no host call.
+    bool listed = false;
+    auto wantedHost = machine::DosToHostPath(moduleName, &listed);
+    wantedExists = wantedHost && listed && stat(wantedHost->c_str(), &wantedFile) == 0;
   }
   const kernel::Module* found = kernel::FindModule([&](const kernel::Module& m) {
     return isPath ? kernel::NamesModuleFile(m, moduleName, wantedExists ? &wantedFile : nullptr)

@@ -150,7 +150,8 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
       r.error = kErrorPathNotFound;
       return r;
     }
-    const FolderEntry* e = missing ? nullptr : find(JoinHost(*root, folder), name);
+    std::optional<FolderEntry> e;
+    if (!missing) e = find(JoinHost(*root, folder), name);
     if (e && e->folder) {
       folder.push_back(e->hostName);
     } else if (lenient && !e) {
@@ -201,7 +202,9 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
     r.error = kErrorPathNotFound;
     return r;
   }
-  if (const FolderEntry* e = missing ? nullptr : find(r.folder, name)) {
+  std::optional<FolderEntry> e;
+  if (!missing) e = find(r.folder, name);
+  if (e) {
     r.name = e->hostName;
     r.exists = true;
   } else {
@@ -312,7 +315,7 @@ std::optional<std::string> DosPathOf(const std::string& hostPath, NameView view,
   std::string folder = bestRoot;
   bool first = true;
   for (const auto& name : SplitHostPath(path.substr(bestRoot == "/" ? 0 : bestRoot.size()))) {
-    const FolderEntry* e = FindHostName(folder, name);
+    std::optional<FolderEntry> e = FindHostName(folder, name);
     std::string part;
     if (e) {
       part = view == NameView::Long ? e->longName : e->shortName;
@@ -329,10 +332,11 @@ std::optional<std::string> DosPathOf(const std::string& hostPath, NameView view,
   return dos;
 }
 
-std::optional<std::string> DosToHostPath(const std::string& dosPath) {
+std::optional<std::string> DosToHostPath(const std::string& dosPath, bool* exists) {
   // As the machine's own file functions take the path: cut to 8.3 where they cut.
   ResolvedPath r = Walk(dosPath, OffersLongNames() ? NameView::Long : NameView::Short, false, true);
   if (r.error) return std::nullopt;
+  if (exists) *exists = r.exists;
   return r.HostPath();
 }
 

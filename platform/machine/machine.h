@@ -39,7 +39,9 @@ int ScreenDpi();     // LOGPIXELSX/Y
 UINT DriveType(int drive);
 // Path mapping between DOS paths (OEM code page, either separator) and host
 // paths (UTF-8). Resolution is relative to the emulated current drive and folder.
-std::optional<std::string> DosToHostPath(const std::string& dosPath);
+// exists (when given) says whether the entry is there, as the folder
+// listings know it, so that a caller need not ask the host again.
+std::optional<std::string> DosToHostPath(const std::string& dosPath, bool* exists = nullptr);
 std::optional<std::string> HostToDosPath(const std::string& hostPath);
 
 // Drive A:'s disk set: which disk of the set is in the drive (1-based; 0 = none).

@@ -12,8 +12,9 @@
 #pragma once
 #include <sys/stat.h>
 
-#include <deque>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,7 @@ namespace machine {
 
 enum class NameView { Long, Short };  // long-name functions report long names, classic ones 8.3
 
+// One entry as the lookups give it: a copy, the caller's to keep.
 struct FolderEntry {
   std::string hostName;   // UTF-8, as on the host
   std::string longName;   // OEM; the alias when the host name has no exact OEM form
@@ -30,10 +32,10 @@ struct FolderEntry {
   bool folder = false;    // a directory (or a link to one)
   bool link = false;      // a symbolic link of the host
   bool exact = true;      // longName converts back to hostName
-  // A folder's own attributes and times, kept once read: a find on every
-  // folder of a path, once per extracted file, then costs no host call. DOS
-  // gives a folder the time it was made, so nothing here goes stale.
-  mutable std::shared_ptr<const struct stat> folderStat;
+  // A folder's own attributes and times, kept once read (RememberFolderStat):
+  // a find on every folder of a path, once per extracted file, then costs no
+  // host call. DOS gives a folder the time it was made, so nothing here goes stale.
+  std::shared_ptr<const struct stat> folderStat;
 };
 
 // OEM names compared without regard to case, as DOS compares them.
@@ -48,12 +50,28 @@ struct OemCaseEqual {
 constexpr size_t kListingsKept = 64;
 constexpr size_t kEntriesKept = 4096;
 
+// A listing is compact, so that a folder of many thousand files costs tens
+// of bytes a name: the names lie one after another in two blocks of text,
+// each entry is a few offsets and flags, and one open-addressing table of
+// entry numbers indexes the long names (case folded), the short names and
+// the host names of entries without an exact long name.
+struct PackedEntry {
+  uint32_t names = 0;       // offset in FolderListing::names: host name, then the long name unless it is the same
+  uint32_t shortName = 0;   // offset in FolderListing::shortNames
+  uint8_t hostLength = 0, longLength = 0, shortLength = 0;
+  uint8_t flags = 0;
+};
 struct FolderListing {
-  std::deque<FolderEntry> entries;  // a deque: the indexes below view its names
-  std::unordered_map<std::string_view, size_t, OemCaseHash, OemCaseEqual> byLongKey;  // exact entries only
-  std::unordered_map<std::string_view, size_t> byShortName;
-  std::unordered_map<std::string_view, size_t> byHostName;
+  std::string names;
+  std::string shortNames;
+  std::vector<PackedEntry> entries;
+  std::vector<uint32_t> slots;  // 0: empty; else entry number + 1, shifted left by 2, or'ed with the key kind
+  size_t slotsUsed = 0;
+  size_t inexact = 0;           // entries without an exact long name
+  std::unordered_map<uint32_t, std::shared_ptr<const struct stat>> folderStats;  // by entry number
   timespec modified{};  // folder's mtime when last in step
+  size_t size() const { return entries.size(); }
+  FolderEntry At(size_t i) const;
 };
 
 // The cached listing of a host folder, read when missing; nullptr when the
@@ -62,8 +80,10 @@ const FolderListing* ListFolder(const std::string& hostFolder);
 // Looks a name (OEM, as a DOS function got it, already cut to 8.3 where DOS
 // cuts) up by the three rules. A miss rereads a folder changed since it was
 // listed. hideLinks: a symbolic link counts as no entry at all.
-const FolderEntry* FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks = false);
-const FolderEntry* FindHostName(const std::string& hostFolder, const std::string& hostName);
+std::optional<FolderEntry> FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks = false);
+std::optional<FolderEntry> FindHostName(const std::string& hostFolder, const std::string& hostName);
+// Keeps a folder's attributes and times with its entry in the listing.
+void RememberFolderStat(const std::string& hostFolder, const std::string& hostName, const struct stat& st);
 // The program made an entry: keep the listing in step; isFolder says what
 // was made, so that the host need not be asked. (What the program removes
 // or renames drops the listing instead.)

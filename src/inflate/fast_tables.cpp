@@ -95,39 +95,32 @@ void Fill(uint32_t* fast, unsigned fastBits, const CodeEntry* table, int width, 
 
 // Entries whose literal leaves room for a second literal within the lookup
 // carry both. Downwards, so that the entry for the second code (at a smaller
-// index) still holds one literal when it is read.
+// index) still holds one literal when it is read. Without branches on the
+// entries: the loop runs for every block, and its tests would mispredict.
 void PairLiterals(uint32_t* fast) {
   const uint32_t size = uint32_t{1} << FastLiteralBits;
-  unsigned shortest = FastLiteralBits + 1;  // the shortest literal code
-  for (uint32_t i = 0; i < size; i++) {
-    unsigned bits = fast[i] & FastDropBits;
-    if ((fast[i] & FastLiteral) && bits < shortest) shortest = bits;
-  }
-  if (2 * shortest > FastLiteralBits) return;  // no two literal codes fit
   for (uint32_t i = size; i-- > 0;) {
-    uint32_t first = fast[i];
-    if (!(first & FastLiteral)) continue;
-    unsigned firstBits = first & FastDropBits;
-    if (firstBits + shortest > FastLiteralBits) continue;
-    uint32_t second = fast[i >> firstBits];
-    if (!(second & FastLiteral)) continue;
-    unsigned secondBits = second & FastDropBits;
-    if (firstBits + secondBits > FastLiteralBits) continue;
-    unsigned firstReach = (first >> FastReachShift) & FastReachMask;
-    unsigned secondReach = firstBits + ((second >> FastReachShift) & FastReachMask);
-    unsigned reach = firstReach > secondReach ? firstReach : secondReach;
-    fast[i] = (firstBits + secondBits) | (reach << FastReachShift) | (1u << FastPairShift) | FastLiteral |
-              (first & (0xFFu << FastValueShift)) | (second & (0xFFu << 24));
+    const uint32_t first = fast[i];
+    const unsigned firstBits = first & FastDropBits;
+    const uint32_t second = fast[i >> firstBits];  // first itself when it drops nothing
+    const unsigned secondBits = second & FastDropBits;
+    const bool pair = (first & second & FastLiteral) != 0 && firstBits + secondBits <= FastLiteralBits;
+    const unsigned firstReach = (first >> FastReachShift) & FastReachMask;
+    const unsigned secondReach = firstBits + ((second >> FastReachShift) & FastReachMask);
+    const unsigned reach = firstReach > secondReach ? firstReach : secondReach;
+    const uint32_t paired = (firstBits + secondBits) | (reach << FastReachShift) | (1u << FastPairShift) |
+                            FastLiteral | (first & (0xFFu << FastValueShift)) | (second & (0xFFu << 24));
+    fast[i] = pair ? paired : first;
   }
 }
 
 }  // namespace
 
 void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
-                     int distanceBits) {
+                     int distanceBits, bool pairLiterals) {
   Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther,
        [](const CodeEntry& e, unsigned used, unsigned reach) { return LiteralLengthEntry(e, used, reach); });
-  PairLiterals(fast.literal);
+  if (pairLiterals) PairLiterals(fast.literal);
   Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastOther,
        [](const CodeEntry& e, unsigned used, unsigned reach) { return DistanceEntry(e, used, reach); });
 }

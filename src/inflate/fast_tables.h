@@ -40,8 +40,11 @@ struct FastTables {
   uint32_t distance[1u << FastDistanceBits];
 };
 
+// pairLiterals: also make the entries that carry two literals; that pass
+// costs as much as decoding a few thousand literals, so a short block does
+// without it.
 void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
-                     int distanceBits);
+                     int distanceBits, bool pairLiterals = true);
 
 // DecodeSymbols with fast tables made from the same decoding tables.
 int DecodeSymbolsWith(const FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable,

@@ -458,7 +458,13 @@ int DecodeSymbolsFast(DecodeState& s, const FastTables& fast, const BlockCodes& 
 
 int DecodeSymbols(const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits, int distanceBits) {
   static FastTables fast;
-  if (literalTable != nullptr) BuildFastTables(fast, literalTable, distanceTable, literalBits, distanceBits);
+  // A block holds no more than the input left, so a short rest (a small
+  // file) is decoded without paired literals.
+  constexpr int PairingInputBytes = 4096;
+  const DWORD inputLeft = static_cast<DWORD>(Sfx.InputCount > 0 ? Sfx.InputCount : 0) +
+                          (Sfx.MemoryMode ? 0 : Sfx.CurrentHeader.CompressedSize);
+  if (literalTable != nullptr)
+    BuildFastTables(fast, literalTable, distanceTable, literalBits, distanceBits, inputLeft >= PairingInputBytes);
   return DecodeSymbolsWith(fast, literalTable, distanceTable, literalBits, distanceBits);
 }
 

@@ -4,6 +4,7 @@
 
 #include "dos_fixture.h"
 #include "kernel/kernel.h"
+#include "machine/folder_watch.h"
 #include "machine/drives.h"
 
 using namespace dostest;
@@ -181,14 +182,35 @@ TEST(MachineDrives, DiskSetInDriveA) {
   EXPECT_EQ(GetDriveType(0), DRIVE_REMOVABLE);
 }
 
+// Whether the host reports a folder's changes (watched) or the folder's time
+// tells them, a name someone else made is found at the next look.
 TEST(MachineDrives, ListingFollowsChangesMadeByOthers) {
-  TempFolder c;
-  machine::Load(Profile(Windows::Win31, c.path));
-  EXPECT_FALSE(machine::Resolve("C:\\LATER.TXT", machine::NameView::Short).exists);
-  c.Write("later.txt", "");
-  EXPECT_TRUE(machine::Resolve("C:\\LATER.TXT", machine::NameView::Short).exists);
-  c.Write("Mixed.Txt", "");
-  EXPECT_TRUE(machine::Resolve("C:\\MIXED.TXT", machine::NameView::Short).exists);
+  for (bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "by the folder's time");
+    machine::watch::UseWatches(watched);
+    TempFolder c;
+    machine::Load(Profile(Windows::Win31, c.path));
+    auto exists = [](const char* dos) { return machine::Resolve(dos, machine::NameView::Short).exists; };
+    EXPECT_FALSE(exists("C:\\LATER.TXT"));
+    c.Write("later.txt", "");
+    EXPECT_TRUE(exists("C:\\LATER.TXT"));
+    c.Write("Mixed.Txt", "");
+    EXPECT_TRUE(exists("C:\\MIXED.TXT"));
+    // An entry the program made is no change by others; one made by others
+    // right after it still is.
+    c.Write("own.txt", "");
+    machine::NoteAdded(c.path, "own.txt", false);
+    c.Write("other.txt", "");
+    EXPECT_TRUE(exists("C:\\OWN.TXT"));
+    EXPECT_TRUE(exists("C:\\OTHER.TXT"));
+    std::filesystem::remove(c / "later.txt");
+    std::filesystem::rename(c / "Mixed.Txt", c / "moved.txt");
+    EXPECT_TRUE(exists("C:\\MOVED.TXT"));
+    EXPECT_FALSE(exists("C:\\MIXED.TXT"));
+    c.Write("sub/inner.txt", "");
+    EXPECT_TRUE(exists("C:\\SUB\\INNER.TXT"));
+  }
+  machine::watch::UseWatches(true);
 }
 
 TEST(MachineDrives, AliasesStayAfterAReadingAndCaseTwinsStayReachable) {
