@@ -129,9 +129,15 @@ COLORREF TextColour(const Window* control, int normal) {
 }
 
 void DrawStatic(Window* top, Window* control) {
-  gdi::Painter p = ControlPainter(top, control);
+  // The compiled font is a little wider than the platform's dialog font, so a
+  // text may wrap into one more line than its rectangle holds: that line may
+  // run on into the free space below rather than be lost.
+  RECT r = ControlPainter(top, control).Clip();
+  POINT origin = ClientOriginInSurface(top);
+  RECT inTop = RectInTop(control), client = ClientRectOnScreen(top);
+  POINT at{origin.x + inTop.left, origin.y + inTop.top};
+  gdi::Painter p(*top->surface, at, {at.x, at.y, at.x + r.right, origin.y + client.bottom - client.top});
   const gdi::BitmapFont& font = gdi::DialogFont();
-  RECT r = p.Clip();
   auto [text, letter] = ShownWithMnemonic(control);
   int lineHeight = std::max(font.Height(), BaseUnits().y);
   int align = control->style & 0x3;

@@ -34,6 +34,7 @@ struct Library {
   void (*StartTextInput)() = nullptr;
   int (*GetDisplayDPI)(int, float*, float*, float*) = nullptr;
   int (*GetDesktopDisplayMode)(int, SDL_DisplayMode*) = nullptr;
+  const char* (*GetCurrentVideoDriver)() = nullptr;
 };
 
 struct State {
@@ -71,7 +72,8 @@ bool LoadLibrary(Library& lib, std::string& why) {
              Bind(h, "SDL_LockSurface", lib.LockSurface) && Bind(h, "SDL_UnlockSurface", lib.UnlockSurface) &&
              Bind(h, "SDL_WaitEventTimeout", lib.WaitEventTimeout) && Bind(h, "SDL_PollEvent", lib.PollEvent) &&
              Bind(h, "SDL_StartTextInput", lib.StartTextInput) && Bind(h, "SDL_GetDisplayDPI", lib.GetDisplayDPI) &&
-             Bind(h, "SDL_GetDesktopDisplayMode", lib.GetDesktopDisplayMode);
+             Bind(h, "SDL_GetDesktopDisplayMode", lib.GetDesktopDisplayMode) &&
+             Bind(h, "SDL_GetCurrentVideoDriver", lib.GetCurrentVideoDriver);
   if (!all) {
     why = std::string("the window library lacks a function: ") + dlerror();
     dlclose(lib.handle);
@@ -169,6 +171,14 @@ bool Open(int width, int height, const std::string& title, std::string& why) {
   lib.SetHint("SDL_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR", "0");
   if (lib.Init(SDL_INIT_VIDEO) != 0) {
     why = std::string("no display to open a window on (") + lib.GetError() + ")";
+    return false;
+  }
+  // Without a desktop the library may settle for a driver that shows nothing
+  // to anybody (an offscreen one, or the console's): that is no display.
+  const char* driver = lib.GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    why = std::string("no desktop display (only the video driver ") + (driver ? driver : "none") + ")";
+    lib.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   state.scale = ScaleFor(lib, width, height);
