@@ -80,7 +80,9 @@ class WindowScreen : public testing::Test {
     auto origin = desktop_->WaitForWindow("Korvex Self-Extractor");
     ASSERT_TRUE(origin) << Slurp(folder_ / "output.txt");
     origin_ = *origin;
-    ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return CaptionActive(shot); })) << "the main dialog";
+    Image shot;
+    ASSERT_TRUE(desktop_->WaitUntil([&](const Image& s) { return CaptionActive(shot = s); }))
+        << "the main dialog at " << origin_.first << "," << origin_.second << "; " << Describe(shot);
   }
 
   // Display pixels of a point of the main dialog's client area, in dialog units.
@@ -89,9 +91,10 @@ class WindowScreen : public testing::Test {
   // The centre of a control, given its rectangle in dialog units.
   void ClickControl(int x, int y, int cx, int cy) { desktop_->Click((X(x) + X(x + cx)) / 2, (Y(y) + Y(y + cy)) / 2); }
 
-  // The main dialog's caption bar in the active colour: no other window is on top.
+  // The main dialog's caption bar in the active colour: no other window is
+  // on top. (Its second row from the bottom, which no letter of the title reaches.)
   bool CaptionActive(const Image& shot) const {
-    return shot.At(origin_.first + kDialogLeft + dragX_ + 60, origin_.second + kDialogTop + dragY_ + 12) == kNavy;
+    return shot.At(origin_.first + kDialogLeft + dragX_ + 60, origin_.second + kDialogTop + dragY_ + 19) == kNavy;
   }
   Rgb Face(const Image& shot) const { return shot.At(X(100), Y(93)); }
   // The highlight-coloured pixels of the meter (control 201: 6, 98, 218 by 12 units).
@@ -104,6 +107,14 @@ class WindowScreen : public testing::Test {
   void KeepDialog(const Image& shot, const std::string& name) const {
     int left = origin_.first + kDialogLeft + dragX_, top = origin_.second + kDialogTop + dragY_;
     Keep(shot, name, left - 8, top - 8, left + kDialogWidth + 8, top + kDialogHeight + 8);
+  }
+
+  // What a failed step saw: the screenshot, kept with the test's files
+  // (KX_KEEP_TEST_FOLDERS keeps them after the run).
+  std::string Describe(const Image& shot) const {
+    fs::path file = folder_ / "failed.png";
+    shot.SavePng(file, 0, 0, shot.width, shot.height);
+    return "screenshot " + file.string();
   }
 
   bool Ended(int code = 0) {
@@ -139,14 +150,19 @@ TEST_F(WindowScreen, MainDialogAppearsCentredAtItsSizeInTheLookOfTheWindowsVersi
     if (std::string(c.windows) == "95") KeepDialog(shot, "window-main-dialog.png");
     desktop_->Keys("Escape");
     EXPECT_TRUE(Ended());
-    EXPECT_NE(Slurp(folder_ / "log.jsonl").find(R"({"event":"dialog_open","title":"Korvex Self-Extractor - setup.exe"})"),
+    // Without long names (3.1) the program knows its file by the short name.
+    std::string title = std::string("Korvex Self-Extractor - ") + (c.face == kWhite ? "SETUP.EXE" : "setup.exe");
+    EXPECT_NE(Slurp(folder_ / "log.jsonl").find(R"({"event":"dialog_open","title":")" + title + "\"}"),
               std::string::npos);
   }
 }
 
-TEST_F(WindowScreen, ClickOnUnzipExtractsAndTheDialogIsDraggedAndClosedByItsCloseBox) {
+TEST_F(WindowScreen, ClicksOnTheCheckBoxAndUnzipExtractAndTheDialogIsDraggedAndClosedByItsCloseBox) {
   Make({{"hallo.txt", "Hallo\n"}, {"docs/lies.txt", "Lies mich.\n"}});
+  fs::create_directories(target_);
+  std::ofstream(target_ / "hallo.txt") << "alt\n";
   Start();
+  ClickControl(6, 56, 161, 10);  // "Dateien ohne &Nachfrage Überschreiben": no question comes
   ClickControl(210, 6, 54, 14);  // "&Unzip"
   // The result box comes up over the dialog, which turns inactive.
   ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return !CaptionActive(shot); }));
@@ -159,7 +175,7 @@ TEST_F(WindowScreen, ClickOnUnzipExtractsAndTheDialogIsDraggedAndClosedByItsClos
   desktop_->Drag(captionX, captionY, captionX + 40, captionY + 30);
   dragX_ = 40, dragY_ = 30;
   ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return CaptionActive(shot); })) << "moved by 40, 30";
-  EXPECT_EQ(desktop_->Screenshot().At(origin_.first + kDialogLeft + 20, origin_.second + kDialogTop + 12), kTeal);
+  EXPECT_EQ(desktop_->Screenshot().At(origin_.first + kDialogLeft + 20, origin_.second + kDialogTop + 19), kTeal);
   // The close box at the caption's right end (Windows 95).
   desktop_->Click(origin_.first + kDialogLeft + dragX_ + kDialogWidth - 14, origin_.second + kDialogTop + dragY_ + 12);
   EXPECT_TRUE(Ended());
@@ -169,12 +185,11 @@ TEST_F(WindowScreen, ClickOnUnzipExtractsAndTheDialogIsDraggedAndClosedByItsClos
 
 TEST_F(WindowScreen, TypedFolderWithTheCaretPlacedByAClickThenTabAndEnter) {
   Make({{"hallo.txt", "Hallo\n"}});
-  fs::path typed = folder_ / "anders";
-  Start("3.1");
-  // The field's text is selected: typing replaces it.
-  desktop_->Type(DosPath(typed));
+  Start();
+  // The field's text is selected: typing replaces it (a folder relative to the current one).
+  desktop_->Type("anders");
   // A click behind the text puts the caret at its end (no selection): "2" is added.
-  ClickControl(180, 39, 24, 12);
+  ClickControl(150, 39, 40, 12);
   desktop_->Type("2");
   desktop_->Keys("Tab Return");  // Tab to the check box; Enter presses the default button
   ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return !CaptionActive(shot); }));

@@ -111,16 +111,32 @@ bool Image::SavePng(const std::filesystem::path& path, int left, int top, int ri
 }
 
 XvfbDesktop::XvfbDesktop() {
-  // A display number no other server holds (its lock file is the claim).
-  for (number_ = 90 + getpid() % 200; number_ < 1000; ++number_)
-    if (access(("/tmp/.X" + std::to_string(number_) + "-lock").c_str(), F_OK) != 0) break;
-  server_ = Spawn({"Xvfb", Display(), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, CleanEnvironment(), "",
-                  "/dev/null");
-  if (server_ <= 0) return;
-  for (int i = 0; i < 250 && !ready_; ++i) {
-    ready_ = std::system(("DISPLAY=" + Display() + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0;
-    if (!ready_) std::this_thread::sleep_for(20ms);
-  }
+  // The server picks a free display number itself and writes it to a pipe.
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
+  std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+  std::vector<std::string> env = CleanEnvironment();
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), envp.data()) != 0) server_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string number;
+  char c;
+  while (server_ > 0 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeEnds[0]);
+  if (server_ <= 0 || number.empty()) return;
+  number_ = std::atoi(number.c_str());
+  ready_ = true;
 }
 
 XvfbDesktop::~XvfbDesktop() {
@@ -175,7 +191,7 @@ std::optional<std::pair<int, int>> XvfbDesktop::WaitForWindow(const std::string&
 
 Image XvfbDesktop::Screenshot() const {
   Image image;
-  std::string ppm = Capture("import -display " + Display() + " -window root ppm:- 2>/dev/null");
+  std::string ppm = Capture("import -display " + Display() + " -window root -depth 8 ppm:- 2>/dev/null");
   // P6, width, height, maximum, then the pixels.
   size_t at = 0;
   auto field = [&]() {

@@ -24,7 +24,11 @@ struct Rgb {
 struct Image {
   int width = 0, height = 0;
   std::vector<Rgb> pixels;
-  Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // A point outside the picture (or of a failed screenshot) has no colour of the scheme.
+  Rgb At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {1, 2, 3};
+    return pixels[static_cast<size_t>(y) * width + x];
+  }
   // How many pixels of a rectangle (right and bottom exclusive) have the colour.
   int Count(int left, int top, int right, int bottom, Rgb colour) const;
   // Writes the rectangle as a PNG (through ImageMagick).
