@@ -43,7 +43,14 @@ struct Canvas {
 // The cells whose centres lie in a rectangle of client pixels.
 CellRange CellsOf(const RECT& pixels);
 
-// A device context onto a window's part of its top-level window's canvas.
+// Whether windows also get pixels (the window screen): device contexts then
+// draw into the top-level window's surface as well, and text is measured
+// with the bitmap fonts instead of in cells.
+void UsePixels(bool pixels);
+bool DrawsPixels();
+
+// A device context onto a window's part of its top-level window's canvas
+// (and surface).
 HDC CreateWindowDC(user::Window* window);
 void ReleaseWindowDC(HDC dc);
 

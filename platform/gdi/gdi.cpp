@@ -6,6 +6,7 @@
 #include <map>
 
 #include "gdi/canvas.h"
+#include "gdi/surface.h"
 #include "machine/machine.h"
 #include "user/window_manager.h"
 
@@ -20,6 +21,8 @@ struct DeviceContext {
   COLORREF textColor = 0x000000;
   COLORREF bkColor = 0xFFFFFF;
   UINT align = TA_LEFT | TA_TOP;
+  POINT pixelOrigin{};  // the window's client origin in its top-level surface
+  RECT pixelClip{};     // in the surface
 };
 
 struct GdiState {
@@ -28,6 +31,7 @@ struct GdiState {
   std::vector<LOGFONT> created;
   uintptr_t nextContext = 0x5000;
   uintptr_t nextFont = 0x7000;
+  bool pixels = false;
 };
 
 constexpr uintptr_t kSystemFont = 0x6FF0;  // the stock font every context starts with
@@ -63,6 +67,44 @@ Canvas* CanvasOf(const DeviceContext& context) {
   return top->canvas.get();
 }
 
+Surface* SurfaceOf(const DeviceContext& context) {
+  if (!State().pixels) return nullptr;
+  auto* window = user::Find(context.window);
+  if (!window) return nullptr;
+  return user::TopLevelOf(window)->surface.get();
+}
+
+// The bitmap font that shows the font selected into a context; the stock
+// font is the dialog font.
+const BitmapFont& SelectedFont(const DeviceContext& context) {
+  auto found = State().fonts.find(reinterpret_cast<uintptr_t>(context.font));
+  return found == State().fonts.end() ? DialogFont() : FontFor(found->second);
+}
+
+// Text on the pixel surface: the aligned text's cell, its background and
+// the opaque rectangle in the background colour, the glyphs in the text colour.
+void DrawTextPixels(const DeviceContext& context, Surface& surface, int x, int y, UINT options, const RECT* rect,
+                    const std::string& text) {
+  constexpr UINT TA_RIGHT = 2, TA_BOTTOM = 8, TA_BASELINE = 24;
+  Painter painter(surface, context.pixelOrigin, context.pixelClip);
+  if (rect && (options & ETO_OPAQUE)) painter.Fill(*rect, context.bkColor);
+  const BitmapFont& font = SelectedFont(context);
+  int width = font.Width(text.data(), static_cast<int>(text.size()));
+  if ((context.align & TA_CENTER) == TA_CENTER)
+    x -= width / 2;
+  else if (context.align & TA_RIGHT)
+    x -= width;
+  if ((context.align & TA_BASELINE) == TA_BASELINE)
+    y -= font.ascent;
+  else if (context.align & TA_BOTTOM)
+    y -= font.Height();
+  RECT clip = painter.Clip();
+  if (rect && (options & ETO_CLIPPED)) clip = Intersection(clip, *rect);
+  RECT cell = Intersection({x, y, x + width, y + font.Height()}, clip);
+  painter.Fill(cell, context.bkColor);  // the background mode is opaque
+  painter.Text(x, y, text, font, context.textColor, clip);
+}
+
 // Floor division for cell positions of pixels left or above the origin.
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -80,6 +122,13 @@ HDC CreateWindowDC(user::Window* window) {
   context.window = window->handle;
   context.origin = {client.left - topClient.left, client.top - topClient.top};
   context.clip = Offset({0, 0, client.right - client.left, client.bottom - client.top}, context.origin);
+  if (State().pixels && top->surface) {
+    int width = top->rect.right - top->rect.left, height = top->rect.bottom - top->rect.top;
+    if (top->surface->width != width || top->surface->height != height)
+      top->surface->Reset(width, height, GetSysColor(COLOR_BTNFACE));
+    context.pixelOrigin = {client.left - top->rect.left, client.top - top->rect.top};
+    context.pixelClip = Offset({0, 0, client.right - client.left, client.bottom - client.top}, context.pixelOrigin);
+  }
   return NewContext(context);
 }
 
@@ -91,6 +140,8 @@ const LOGFONT* FontDescription(HFONT font) {
 }
 const std::vector<LOGFONT>& CreatedFonts() { return State().created; }
 int LiveFonts() { return static_cast<int>(State().fonts.size()); }
+void UsePixels(bool pixels) { State().pixels = pixels; }
+bool DrawsPixels() { return State().pixels; }
 void ResetGdi() {
   State().contexts.clear();
   State().fonts.clear();
@@ -183,7 +234,13 @@ UINT SetTextAlign(HDC dc, UINT align) {
   return previous;
 }
 
-DWORD GetTextExtent(HDC, LPCSTR, int count) {
+DWORD GetTextExtent(HDC dc, LPCSTR text, int count) {
+  auto* context = FindContext(dc);
+  if (gdi::DrawsPixels() && context) {
+    const gdi::BitmapFont& font = gdi::SelectedFont(*context);
+    DWORD width = text && count > 0 ? static_cast<DWORD>(font.Width(text, count)) : 0;
+    return (width & 0xFFFF) | (static_cast<DWORD>(font.Height()) << 16);
+  }
   POINT base = user::BaseUnits();
   DWORD width = static_cast<DWORD>(count > 0 ? count : 0) * base.x;
   return (width & 0xFFFF) | (static_cast<DWORD>(base.y) << 16);
@@ -193,6 +250,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
   constexpr UINT TA_RIGHT = 2, TA_BOTTOM = 8, TA_BASELINE = 24;
   auto* context = FindContext(dc);
   if (!context) return FALSE;
+  if (gdi::Surface* surface = gdi::SurfaceOf(*context))
+    gdi::DrawTextPixels(*context, *surface, x, y, options, rect, text ? std::string(text, count) : std::string());
   gdi::Canvas* canvas = gdi::CanvasOf(*context);
   if (!canvas) return TRUE;  // a screen context: nothing to show
   POINT base = user::BaseUnits();

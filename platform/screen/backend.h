@@ -1,7 +1,8 @@
 // The one interface every screen implements: what the window system's modal
 // loops and queue ask of the screen the windows appear on. The headless
 // screen plays a script; the terminal screen shows the windows in a text
-// terminal and takes keys and mouse clicks.
+// terminal, the window screen in a window of the host's desktop; both take
+// keys and mouse clicks.
 #pragma once
 #include <memory>
 
@@ -26,6 +27,8 @@ class Backend {
   virtual void BoxOpened(user::Window*) {}
   // Whether timers run on the host's real clock instead of the virtual one.
   virtual bool RealTime() const { return false; }
+  // Whether windows are shown in pixels (GDI then draws into their surfaces).
+  virtual bool Pixels() const { return false; }
   // The task has ended, by any path: give back what the screen took.
   virtual void Close() {}
 };

@@ -15,6 +15,7 @@
 #include "screen/headless.h"
 #include "screen/screen.h"
 #include "screen/terminal/terminal_screen.h"
+#include "screen/window/window_screen.h"
 #include "screen/transcript.h"
 
 namespace screen {
@@ -35,25 +36,41 @@ void StartSession(std::unique_ptr<Backend> backend) {
   UseBackend(std::move(backend));
 }
 
-enum class Choice { Headless, Terminal };
+enum class Choice { Headless, Terminal, Window };
 
-// KORVEX_SCREEN forces a screen; else a person at a terminal (standard
-// input and output both a terminal that can show more than lines of text)
-// gets the terminal screen, a script or an unattended job the headless one.
+bool PersonAtTerminal() {
+  const char* term = std::getenv("TERM");
+  bool capable = term && *term && std::strcmp(term, "dumb") != 0;
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && capable;
+}
+
+bool DisplayPresent() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// KORVEX_SCREEN forces a screen; else, without a script, a desktop's
+// display gets the window screen and a person at a terminal (standard input
+// and output both a terminal that can show more than lines of text) the
+// terminal screen; a script or an unattended job gets the headless one.
 Choice ChooseScreen(bool scripted) {
   const char* forced = std::getenv("KORVEX_SCREEN");
   if (forced && *forced) {
-    if (std::strcmp(forced, "terminal") == 0) {
-      if (scripted) std::fprintf(stderr, "korvex: KORVEX_SCREEN=terminal: the script is not played\n");
-      return Choice::Terminal;
+    bool window = std::strcmp(forced, "window") == 0, terminal = std::strcmp(forced, "terminal") == 0;
+    if (window || terminal) {
+      if (scripted) std::fprintf(stderr, "korvex: KORVEX_SCREEN=%s: the script is not played\n", forced);
+      return window ? Choice::Window : Choice::Terminal;
     }
     if (std::strcmp(forced, "headless") == 0) return Choice::Headless;
-    std::fprintf(stderr, "korvex: KORVEX_SCREEN=%s is neither terminal nor headless; choosing by itself\n", forced);
+    std::fprintf(stderr, "korvex: KORVEX_SCREEN=%s is not window, terminal or headless; choosing by itself\n",
+                 forced);
   }
   if (scripted) return Choice::Headless;
-  const char* term = std::getenv("TERM");
-  bool capable = term && *term && std::strcmp(term, "dumb") != 0;
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && capable ? Choice::Terminal : Choice::Headless;
+  if (DisplayPresent()) return Choice::Window;
+  return PersonAtTerminal() ? Choice::Terminal : Choice::Headless;
 }
 
 }  // namespace
@@ -66,6 +83,7 @@ Backend& CurrentBackend() {
 void UseBackend(std::unique_ptr<Backend> backend) {
   Slot() = std::move(backend);
   user::UseRealClock(Slot() && Slot()->RealTime());
+  gdi::UsePixels(Slot() && Slot()->Pixels());
 }
 
 void UseScript(const std::string& scriptText) {
@@ -93,17 +111,30 @@ void StartFromEnvironment() {
     }
   }
   std::unique_ptr<Backend> backend;
-  if (ChooseScreen(scripted) == Choice::Terminal) {
+  Choice choice = ChooseScreen(scripted);
+  if (choice == Choice::Window) {
+    // Without the window library or a display the terminal takes over, else
+    // the headless screen; said once, here.
+    std::string why;
+    backend = StartWindowScreen(why);
+    if (!backend) {
+      choice = PersonAtTerminal() ? Choice::Terminal : Choice::Headless;
+      std::fprintf(stderr, "korvex: no window screen (%s); using the %s screen\n", why.c_str(),
+                   choice == Choice::Terminal ? "terminal" : "headless");
+    }
+  }
+  if (choice == Choice::Terminal) {
     std::string why;
     backend = StartTerminalScreen(why);
     if (!backend) std::fprintf(stderr, "korvex: no terminal screen (%s); running headless\n", why.c_str());
   }
-  bool terminal = backend != nullptr;
+  bool interactive = backend != nullptr;
   if (!backend) backend = std::make_unique<HeadlessScreen>(scripted, std::move(steps));
   StartSession(std::move(backend));
-  // The terminal screen writes a transcript only where KORVEX_TRANSCRIPT
-  // names one; the headless screen writes it to standard error otherwise.
-  if (!OpenTranscriptFromEnvironment(terminal ? nullptr : stderr)) {
+  // The terminal and window screens write a transcript only where
+  // KORVEX_TRANSCRIPT names one; the headless screen writes it to standard
+  // error otherwise.
+  if (!OpenTranscriptFromEnvironment(interactive ? nullptr : stderr)) {
     CloseScreen();
     std::fprintf(stderr, "korvex: cannot write the transcript %s\n", std::getenv("KORVEX_TRANSCRIPT"));
     throw kernel::TaskEnded{kExitOutOfInput};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "gdi/canvas.h"
+#include "user/look.h"
 #include "user/render.h"
 #include "user/window_manager.h"
 
@@ -83,13 +85,21 @@ LRESULT ButtonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
       button->pressed = true;
+      button->needsPaint = true;
       SetFocus(handle);
       return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
       if (!button->pressed) return 0;
       button->pressed = false;
+      button->needsPaint = true;
+      // Let go outside the button: no click.
+      RECT client;
+      GetClientRect(handle, &client);
+      int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      if (x < client.left || x >= client.right || y < client.top || y >= client.bottom) return 0;
       ClickButton(button);
       return 0;
+    }
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) button->pressed = true;
       return 0;
@@ -124,6 +134,13 @@ LRESULT EditProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
       SetFocus(handle);
+      // On a screen of pixels the click places the caret where it points.
+      if (gdi::DrawsPixels())
+        if (auto* still = Find(handle)) {
+          still->caret = EditIndexAt(still, static_cast<short>(LOWORD(lParam)));
+          still->replaceOnType = false;
+          still->needsPaint = true;
+        }
       return 0;
     case WM_KILLFOCUS:
       edit->replaceOnType = false;

@@ -3,6 +3,7 @@
 // system, the language of the program's own texts.
 #include <algorithm>
 
+#include "gdi/canvas.h"
 #include "screen/session.h"
 #include "user/render.h"
 #include "user/window_manager.h"
@@ -76,6 +77,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
   int columns = std::max({textColumn + widest + 2, buttonsWidth + 4, 24});
   int textRows = std::max(1, static_cast<int>(lines.size()));
+  // On a screen of pixels the icon is 32 pixels high and the buttons are
+  // taller than a line of text: both need a second row.
+  bool pixels = gdi::DrawsPixels();
+  if (pixels && icon) textRows = std::max(textRows, 2);
   int rows = textRows + 4;
 
   POINT base = BaseUnits();
@@ -102,8 +107,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   for (size_t i = 0; i < buttons.size(); ++i) {
     DWORD style = WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     int column = buttonColumn + static_cast<int>(i) * (kButtonWidth + kButtonGap);
-    Window* button = addChild("BUTTON", buttons[i].label, style, CellRect(column, textRows + 2, kButtonWidth, 1),
-                              buttons[i].id);
+    RECT place = CellRect(column, textRows + 2, kButtonWidth, 1);
+    if (pixels) place.top -= base.y / 3, place.bottom += base.y / 3;
+    Window* button = addChild("BUTTON", buttons[i].label, style, place, buttons[i].id);
     if (i == defaultIndex) defaultButton = button;
   }
   box = Find(handle);

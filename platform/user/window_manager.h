@@ -10,6 +10,7 @@
 
 namespace gdi {
 struct Canvas;
+struct Surface;
 }
 
 namespace user {
@@ -36,6 +37,7 @@ struct Window {
   UINT textLimit = 30000;
   bool replaceOnType = false;  // the edit's text is selected: typing replaces it
   size_t caret = 0;            // the edit's insertion point (at most the text's length)
+  size_t firstShown = 0;       // the edit's first character in sight (pixel screens scroll it)
   // Dialogs and message boxes.
   DLGPROC dialogProc = nullptr;
   bool ended = false;
@@ -46,6 +48,7 @@ struct Window {
   UINT boxType = 0;
   std::string boxText;  // ANSI
   std::shared_ptr<gdi::Canvas> canvas;  // top-level windows paint here
+  std::shared_ptr<gdi::Surface> surface;  // and here, on a screen of pixels (frame included)
 };
 
 Window* Find(HWND handle);  // nullptr for unknown or destroyed handles

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "gdi/canvas.h"
+#include "gdi/surface.h"
 #include "kernel/kernel.h"
 #include "machine/machine.h"
 #include "user/window_manager.h"
@@ -140,6 +141,7 @@ Window* CreateWindowRecord(const std::string& className, const std::string& text
     window->rect.right += FrameWidth();
     window->rect.bottom += FrameWidth();
     window->canvas = std::make_shared<gdi::Canvas>();
+    window->surface = std::make_shared<gdi::Surface>();
   }
   Window* created = window.get();
   State().windows.emplace(value, std::move(window));

@@ -34,9 +34,9 @@ bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 TmuxSession::TmuxSession(int columns, int rows, const std::filesystem::path& folder, const std::string& environment) {
   static int sessions = 0;
   socket_ = "kxterm-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
-  // Nothing of the test's own environment chooses the program's screen.
+  // Nothing of the test's own environment (not even a desktop's display) chooses the program's screen.
   std::string shell = "cd " + Quote(folder.string()) +
-                      " && unset KORVEX_SCRIPT KORVEX_TRANSCRIPT KORVEX_SCREEN KORVEX_MACHINE && export " + environment +
+                      " && unset KORVEX_SCRIPT KORVEX_TRANSCRIPT KORVEX_SCREEN KORVEX_MACHINE DISPLAY WAYLAND_DISPLAY && export " + environment +
                       " && PS1='$ ' exec bash --norc --noprofile -i";
   Tmux("-f /dev/null new-session -d -s kx -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        Quote(shell));

@@ -9,8 +9,8 @@
 
 #include "gdi/canvas.h"
 #include "kernel/task_control.h"
-#include "keyboard/codepages.h"
 #include "machine/machine.h"
+#include "screen/input_posting.h"
 #include "screen/screen.h"
 #include "screen/terminal/picture.h"
 #include "screen/terminal/text_terminal.h"
@@ -21,9 +21,7 @@ namespace {
 
 namespace term = terminal;
 
-constexpr UINT HTSYSMENU = 3;          // a click on the system menu box
 constexpr UINT HTCAPTION = 2;          // a click on the caption
-constexpr int kVkCharacter = 0xDF;     // the key of a character the keyboard has no key code for
 constexpr int kBusyFrameMs = 40;       // a busy program's screen is redrawn at most this often
 constexpr int kIdleWakeMs = 1000;      // an idle screen looks at the terminal's size at least this often
 
@@ -112,35 +110,6 @@ class TerminalScreen : public Backend {
     return disk + " Tab Weiter │ Eingabe OK │ Esc Abbrechen │ Alt+Buchstabe │ Strg+C Schließen";
   }
 
-  // Where keys go: the control with the focus in the window on top, else that window.
-  static HWND KeyTarget(user::Window* top) {
-    if (!top) return nullptr;
-    user::Window* focus = user::FocusSlot();
-    return focus && user::IsDescendant(focus, top) ? focus->handle : top->handle;
-  }
-
-  static void PostKey(HWND target, int vk, bool shift, bool alt) {
-    constexpr LPARAM kDown = 0x00000001, kUp = static_cast<LPARAM>(0xC0000001u), kAlt = 0x20000000;
-    UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN, up = alt ? user::WM_SYSKEYUP : WM_KEYUP;
-    LPARAM altBit = alt ? kAlt : 0;
-    if (shift) user::PostInput(target, WM_KEYDOWN, VK_SHIFT, kDown);
-    if (alt) user::PostInput(target, WM_SYSKEYDOWN, VK_MENU, kDown | kAlt);
-    user::PostInput(target, down, static_cast<WPARAM>(vk), kDown | altBit);
-    user::PostInput(target, up, static_cast<WPARAM>(vk), kUp | altBit);
-    if (alt) user::PostInput(target, WM_KEYUP, VK_MENU, kUp);
-    if (shift) user::PostInput(target, WM_KEYUP, VK_SHIFT, kUp);
-  }
-
-  // The Close command of the system menu: when the program is busy it is a
-  // click on the menu box, which its poll turns into its own question.
-  static void CloseTop(user::Window* top, bool busy) {
-    if (!top) return;
-    if (busy)
-      user::PostInput(top->handle, WM_NCLBUTTONDOWN, HTSYSMENU, 0);
-    else
-      user::PostInput(top->handle, WM_CLOSE, 0, 0);
-  }
-
   bool PostCharacter(const term::KeyEvent& event, user::Window* top, bool busy) {
     HWND target = KeyTarget(top);
     char32_t c = event.character;
@@ -149,27 +118,7 @@ class TerminalScreen : public Backend {
       return true;
     }
     if (!target) return false;
-    // Keys with a key code go in as keys; TranslateMessage makes their characters.
-    int vk = 0;
-    bool shift = false;
-    if (c == 9) vk = VK_TAB;
-    if (c == 27) vk = VK_ESCAPE;
-    if (c == U' ') vk = VK_SPACE;
-    if (c >= U'a' && c <= U'z') vk = static_cast<int>(c - U'a' + 'A');
-    if (c >= U'A' && c <= U'Z') vk = static_cast<int>(c), shift = true;
-    if (c >= U'0' && c <= U'9') vk = static_cast<int>(c);
-    if (vk) {
-      PostKey(target, vk, shift, event.alt && vk != VK_TAB && vk != VK_ESCAPE);
-      return true;
-    }
-    if (c < 0x20 || event.alt) return false;
-    // Any other character the program's code page has: typed as it is.
-    auto ansi = codepage::UnicodeToAnsi(c);
-    if (!ansi) return false;
-    user::PostInput(target, WM_KEYDOWN, kVkCharacter, 1);
-    user::PostInput(target, WM_CHAR, *ansi, 1);
-    user::PostInput(target, WM_KEYUP, kVkCharacter, static_cast<LPARAM>(0xC0000001u));
-    return true;
+    return PostTypedCharacter(target, c, event.alt);
   }
 
   bool PostSpecial(const term::KeyEvent& event, user::Window* top) {
