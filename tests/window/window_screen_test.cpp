@@ -183,6 +183,25 @@ TEST_F(WindowScreen, ClicksOnTheCheckBoxAndUnzipExtractAndTheDialogIsDraggedAndC
             std::string::npos);
 }
 
+TEST_F(WindowScreen, AButtonShowsPressedWhileHeldAndLetGoElsewhereDoesNothing) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  Start();
+  // "&Info" (112: 210, 60, 54, 14): the second row of its edge is the
+  // shadow colour only while it is pressed (a raised bevel otherwise).
+  constexpr Rgb kShadow{128, 128, 128};
+  int edgeX = X(210) + 10, edgeY = Y(60) + 1;
+  EXPECT_NE(desktop_->Screenshot().At(edgeX, edgeY), kShadow);
+  desktop_->Press((X(210) + X(264)) / 2, (Y(60) + Y(74)) / 2);
+  EXPECT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return shot.At(edgeX, edgeY) == kShadow; })) << "pressed";
+  desktop_->Release(X(100), Y(93));  // let go over the dialog's face
+  EXPECT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return shot.At(edgeX, edgeY) != kShadow; })) << "up again";
+  EXPECT_FALSE(desktop_->WaitUntil([&](const Image& shot) { return !CaptionActive(shot); }, std::chrono::seconds(1)))
+      << "no about box";
+  desktop_->Keys("Escape");
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(Slurp(folder_ / "log.jsonl").find(R"("event":"box")"), std::string::npos);
+}
+
 TEST_F(WindowScreen, TypedFolderWithTheCaretPlacedByAClickThenTabAndEnter) {
   Make({{"hallo.txt", "Hallo\n"}});
   Start();

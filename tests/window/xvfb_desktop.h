@@ -71,6 +71,8 @@ class XvfbDesktop {
 
   void Click(int x, int y) const;      // the left button, on display pixels
   void Drag(int fromX, int fromY, int toX, int toY) const;
+  void Press(int x, int y) const;    // the left button goes down there
+  void Release(int x, int y) const;  // and comes up there
   void Keys(const std::string& keys) const;  // xdotool key names: "Return", "Tab", "alt+u"
   void Type(const std::string& text) const;
 

@@ -261,7 +261,7 @@ std::string WindowSystemState() {
     number(reinterpret_cast<uintptr_t>(window->handle));
     number(window->style);
     number(static_cast<uintptr_t>(window->checked) | (window->replaceOnType ? 2u : 0u) |
-           (window->needsPaint ? 4u : 0u));
+           (window->needsPaint ? 4u : 0u) | (window->pressed ? 8u : 0u));
     number(window->caret);
     add(&window->rect, sizeof window->rect);
     number(window->text.size());

@@ -86,7 +86,7 @@ class WindowScreen : public Backend {
   // only when something shown has changed, or the host asks.
   void Draw(bool force = false) {
     lastFrame_ = std::chrono::steady_clock::now();
-    std::string state = terminal::WindowSystemState();
+    std::string state = State();
     if (!force && state == shownState_) return;
     int width = machine::ScreenWidth(), height = machine::ScreenHeight();
     desktop_.assign(static_cast<size_t>(width) * height, GetSysColor(COLOR_BACKGROUND));
@@ -107,7 +107,12 @@ class WindowScreen : public Backend {
     if (title != shownTitle_) host::SetTitle(ToUtf8(title));
     shownTitle_ = title;
     host::Present(desktop_, width, height);
-    shownState_ = terminal::WindowSystemState();
+    shownState_ = State();  // what the picture shows, now that painting it has run
+  }
+
+  // Everything the picture shows: the windows, and the disk in drive A: (in the title).
+  std::string State() const {
+    return terminal::WindowSystemState() + (diskSet_ ? std::to_string(machine::InsertedDisk()) : std::string());
   }
 
   void Blit(const gdi::Surface& surface, int left, int top, int width, int height) {
