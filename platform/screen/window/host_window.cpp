@@ -169,6 +169,9 @@ bool Open(int width, int height, const std::string& title, std::string& why) {
   Library& lib = state.lib;
   // The program ends by itself; the desktop's compositor may stay as it is.
   lib.SetHint("SDL_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR", "0");
+  // The picture is copied into the window's own pixels: no 3-D driver is
+  // loaded for it (a software one alone takes some 100 MB and half a second).
+  lib.SetHint("SDL_FRAMEBUFFER_ACCELERATION", "0");
   if (lib.Init(SDL_INIT_VIDEO) != 0) {
     why = std::string("no display to open a window on (") + lib.GetError() + ")";
     return false;
