@@ -183,6 +183,30 @@ TEST_F(WindowScreen, ClicksOnTheCheckBoxAndUnzipExtractAndTheDialogIsDraggedAndC
             std::string::npos);
 }
 
+TEST_F(WindowScreen, ScaledByTwoEveryPixelIsASquareAndClicksLandWhereTheyShow) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  desktop_ = std::make_unique<wintest::XvfbDesktop>(2560, 1600);
+  ASSERT_TRUE(desktop_->Ready());
+  std::ofstream(folder_ / "machine.ini") << "[machine]\nscreen = 640x480\ndpi = 96\n";
+  desktop_->Start(folder_ / "setup.exe", folder_,
+                  {"KORVEX_MACHINE=" + (folder_ / "machine.ini").string(), "KORVEX_SCALE=2"}, folder_ / "output.txt");
+  auto origin = desktop_->WaitForWindow("Korvex Self-Extractor");
+  ASSERT_TRUE(origin) << Slurp(folder_ / "output.txt");
+  auto at = [&](int x, int y) { return std::make_pair(origin->first + 2 * x, origin->second + 2 * y); };
+  auto caption = at(kDialogLeft + 60, kDialogTop + 19);
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) {
+    // Both pixels of the doubled caption row, and the desktop beside the doubled dialog.
+    auto beside = at(kDialogLeft + kDialogWidth + 1, kDialogTop + 19);
+    return shot.At(caption.first, caption.second) == kNavy && shot.At(caption.first + 1, caption.second + 1) == kNavy &&
+           shot.At(beside.first, beside.second) == kTeal;
+  }));
+  auto unzip = at(kDialogLeft + 4 + UnitsX(237), kDialogTop + 22 + UnitsY(13));
+  desktop_->Click(unzip.first, unzip.second);
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image&) { return fs::exists(target_ / "hallo.txt"); }));
+  desktop_->Keys("Return Escape");
+  EXPECT_TRUE(Ended());
+}
+
 TEST_F(WindowScreen, AButtonShowsPressedWhileHeldAndLetGoElsewhereDoesNothing) {
   Make({{"hallo.txt", "Hallo\n"}});
   Start();

@@ -110,7 +110,7 @@ bool Image::SavePng(const std::filesystem::path& path, int left, int top, int ri
   return pclose(pipe) == 0;
 }
 
-XvfbDesktop::XvfbDesktop() {
+XvfbDesktop::XvfbDesktop(int width, int height) {
   // The server picks a free display number itself and writes it to a pipe.
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return;
@@ -121,7 +121,8 @@ XvfbDesktop::XvfbDesktop() {
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
   // -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
-  std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+  std::vector<std::string> args = {"Xvfb",      "-displayfd", "3", "-noreset", "-screen", "0",
+                                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"};
   std::vector<std::string> env = CleanEnvironment();
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());

@@ -37,7 +37,8 @@ struct Image {
 
 class XvfbDesktop {
  public:
-  XvfbDesktop();  // starts the display; Ready() says whether it came up
+  // Starts a display of the size; Ready() says whether it came up.
+  explicit XvfbDesktop(int width = 1024, int height = 768);
   ~XvfbDesktop();
   XvfbDesktop(const XvfbDesktop&) = delete;
   XvfbDesktop& operator=(const XvfbDesktop&) = delete;

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace screen::window {
@@ -84,8 +85,11 @@ bool LoadLibrary(Library& lib, std::string& why) {
 }
 
 // A display of high density shows every pixel of the picture as a square of
-// pixels, as long as the window still fits on it.
+// pixels, as long as the window still fits on it. KORVEX_SCALE (1 to 4)
+// chooses the factor where the display does not tell its density.
 int ScaleFor(Library& lib, int width, int height) {
+  const char* forced = std::getenv("KORVEX_SCALE");
+  if (forced && forced[0] >= '1' && forced[0] <= '4' && forced[1] == 0) return forced[0] - '0';
   float dpi = 0;
   if (lib.GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0 || dpi < 96 * 1.75f) return 1;
   int scale = static_cast<int>(dpi / 96 + 0.5f);
