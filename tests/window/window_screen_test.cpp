@@ -280,6 +280,33 @@ TEST_F(WindowScreen, OverwriteQuestionsComeOverTheDialogAndTheMeterGrowsBetweenT
   EXPECT_EQ(Slurp(target_ / "b.txt"), "alt b\n");
 }
 
+TEST_F(WindowScreen, AKeyDuringTheRunReachesTheCancelPollAndNoControl) {
+  // The overwrite question of a.txt holds the run just before a large entry:
+  // "j" answers it, and "x" comes while the large entry is written.
+  Make({{"a.txt", "neu\n"}, {"gross.bin", RandomBytes(24 << 20, 3)}});
+  fs::create_directories(target_);
+  std::ofstream(target_ / "a.txt") << "alt\n";
+  Start();
+  desktop_->Keys("Return");
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return !CaptionActive(shot); })) << "the overwrite question";
+  // Enter, in line behind "x", answers the cancel question with its default, "&Nein": the run goes on.
+  desktop_->Keys("j x Return");
+  // The result box: the whole file written, a box over the dialog.
+  Image seen;
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) {
+    seen = shot;
+    std::error_code error;
+    return fs::file_size(target_ / "gross.bin", error) == (24u << 20) && !CaptionActive(shot);
+  })) << Slurp(folder_ / "log.jsonl") << Describe(seen);
+  desktop_->Keys("Return");
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return CaptionActive(shot); }));
+  desktop_->Keys("Escape");
+  EXPECT_TRUE(Ended());
+  std::string log = Slurp(folder_ / "log.jsonl");
+  EXPECT_NE(log.find(R"("text":"Unzip-Vorgang abbrechen ?","answer":"IDNO"})"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("text":"2 Dateien erfolgreich mit Unzip entpackt","answer":"IDOK"})"), std::string::npos);
+}
+
 TEST_F(WindowScreen, PasswordDialogTakesThePasswordAndAWrongOneGetsTheStopBox) {
   fs::create_directories(folder_ / "src");
   std::ofstream(folder_ / "src" / "geheim.txt") << "streng geheim\n";
