@@ -117,9 +117,11 @@ class WindowScreen : public testing::Test {
     return "screenshot " + file.string();
   }
 
-  bool Ended(int code = 0) {
+  testing::AssertionResult Ended(int code = 0) {
     auto exit = desktop_->WaitForExit();
-    return exit && *exit == code;
+    if (exit && *exit == code) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "exit " << (exit ? std::to_string(*exit) : "none") << "; "
+                                       << Slurp(folder_ / "output.txt") << Slurp(folder_ / "log.jsonl");
   }
 
   std::unique_ptr<wintest::XvfbDesktop> desktop_;

@@ -8,8 +8,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace screen::window {
 
@@ -30,7 +32,6 @@ struct Library {
   int (*UpdateWindowSurface)(SDL_Window*) = nullptr;
   int (*LockSurface)(SDL_Surface*) = nullptr;
   void (*UnlockSurface)(SDL_Surface*) = nullptr;
-  int (*WaitEventTimeout)(SDL_Event*, int) = nullptr;
   int (*PollEvent)(SDL_Event*) = nullptr;
   void (*StartTextInput)() = nullptr;
   int (*GetDisplayDPI)(int, float*, float*, float*) = nullptr;
@@ -71,7 +72,7 @@ bool LoadLibrary(Library& lib, std::string& why) {
              Bind(h, "SDL_GetWindowSurface", lib.GetWindowSurface) &&
              Bind(h, "SDL_UpdateWindowSurface", lib.UpdateWindowSurface) &&
              Bind(h, "SDL_LockSurface", lib.LockSurface) && Bind(h, "SDL_UnlockSurface", lib.UnlockSurface) &&
-             Bind(h, "SDL_WaitEventTimeout", lib.WaitEventTimeout) && Bind(h, "SDL_PollEvent", lib.PollEvent) &&
+             Bind(h, "SDL_PollEvent", lib.PollEvent) &&
              Bind(h, "SDL_StartTextInput", lib.StartTextInput) && Bind(h, "SDL_GetDisplayDPI", lib.GetDisplayDPI) &&
              Bind(h, "SDL_GetDesktopDisplayMode", lib.GetDesktopDisplayMode) &&
              Bind(h, "SDL_GetCurrentVideoDriver", lib.GetCurrentVideoDriver);
@@ -243,9 +244,17 @@ void Present(const std::vector<COLORREF>& pixels, int width, int height) {
 Event Read(int milliseconds) {
   State& state = TheState();
   if (!state.window) return {};
+  // Polled, not waited for: the library's wait wakes itself by sending an
+  // event to the window, and one sent as the window goes away is an X error
+  // that ends the process with exit code 1.
+  constexpr auto kStep = std::chrono::milliseconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   SDL_Event e;
-  int got = milliseconds > 0 ? state.lib.WaitEventTimeout(&e, milliseconds) : state.lib.PollEvent(&e);
-  if (!got) return {};
+  while (!state.lib.PollEvent(&e)) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= end) return {};
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kStep, end - now));
+  }
   return Translate(e);
 }
 
