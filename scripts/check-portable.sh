@@ -4,7 +4,7 @@
 # own (the C++ runtime is linked in), and under 1 MiB, since every finished
 # file carries it. Usage: check-portable.sh [PATH/TO/kxsfx]
 set -euo pipefail
-OLDEST_GLIBC=2.35     # also stated in docs/kxmake.md and korvex-sfx(7)
+OLDEST_GLIBC=2.17     # also stated in docs/kxmake.md and korvex-sfx(7)
 LARGEST=1048576
 program=${1:-build/tools/kxsfx/kxsfx}
 status=0

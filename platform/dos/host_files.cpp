@@ -148,6 +148,18 @@ int ChangeHostMode(const std::string& hostPath, mode_t mode) {
   });
 }
 
+// Kernels before 3.15 lack renameat2, and some file systems refuse its flag:
+// there the target is looked for first, which leaves a short window in which
+// another process could create it.
+static int RenameWithoutReplacing(int fromDir, const char* fromName, int toDir, const char* toName) {
+  if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != ENOSYS && errno != EINVAL) return -1;
+  struct stat existing;
+  if (::fstatat(toDir, toName, &existing, AT_SYMLINK_NOFOLLOW) == 0) return errno = EEXIST, -1;
+  if (errno != ENOENT) return -1;
+  return ::renameat(fromDir, fromName, toDir, toName);
+}
+
 int RenameHostEntry(const std::string& from, const std::string& to) {
   Observe(from);
   Observe(to);
@@ -159,7 +171,7 @@ int RenameHostEntry(const std::string& from, const std::string& to) {
     int held = fromDir == AT_FDCWD ? AT_FDCWD : ::dup(fromDir);
     if (held == -1) return -1;
     int moved = ChangeEntry(to, [&](int toDir, const char* toName) {
-      return ::renameat2(held, fromName, toDir, toName, RENAME_NOREPLACE);
+      return RenameWithoutReplacing(held, fromName, toDir, toName);
     });
     int error = errno;
     if (held != AT_FDCWD) ::close(held);

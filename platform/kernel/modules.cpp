@@ -141,7 +141,7 @@ bool NamesModuleFile(const Module& m, LPCSTR wantedDos, const struct stat* wante
 
 template <typename Match>
 const Module* FindModule(Match match) {
-  static thread_local Module found;
+  static Module found;  // the program has one thread
   for (const auto& candidate : OtherModules())
     if (match(candidate)) return &(found = candidate);
   found = OwnModule();
