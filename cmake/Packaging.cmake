@@ -23,5 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Depends from the binaries' own libraries (libc6, libstdc++6, zlib1g, libdeflate0).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time when present: the window screen (SDL 2) and the terminal screen (curses).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-2.0-0, libncursesw6")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

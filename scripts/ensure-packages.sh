@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           libdeflate-dev pkg-config zip unzip p7zip-full libarchive-tools python3 dpkg-dev file
-          libncurses-dev libncursesw6 tmux clang libclang-rt-dev)
+          libncurses-dev libncursesw6 tmux clang libclang-rt-dev
+          libsdl2-dev libsdl2-2.0-0 xfonts-75dpi xfonts-base xvfb xdotool imagemagick)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

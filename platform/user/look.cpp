@@ -15,7 +15,7 @@ namespace {
 
 // System colours the header does not name.
 constexpr int COLOR_ACTIVECAPTION = 2, COLOR_INACTIVECAPTION = 3, COLOR_WINDOWFRAME = 6, COLOR_CAPTIONTEXT = 9,
-              COLOR_ACTIVEBORDER = 10, COLOR_INACTIVEBORDER = 11, COLOR_BTNSHADOW = 16, COLOR_GRAYTEXT = 17,
+              COLOR_INACTIVEBORDER = 11, COLOR_BTNSHADOW = 16, COLOR_GRAYTEXT = 17,
               COLOR_BTNTEXT = 18, COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20;
 constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF;
 constexpr int kBoxIconId = 0xFFFF;  // the static texts of message boxes

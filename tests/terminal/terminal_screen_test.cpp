@@ -384,4 +384,18 @@ TEST_F(TerminalScreen, KorvexScreenForcesTheHeadlessScreenInATerminal) {
       << tmux_->Screen();
 }
 
+TEST_F(TerminalScreen, OnADesktopWithoutTheWindowLibraryTheTerminalTakesOver) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  // The display is there, the window library is not (the loader finds a
+  // broken file by its name first).
+  fs::create_directories(folder_ / "lib");
+  std::ofstream(folder_ / "lib" / "libSDL2-2.0.so.0") << "no library\n";
+  Start(100, 30, std::string(kUtf8Terminal) + " DISPLAY=:1 LD_LIBRARY_PATH=" + (folder_ / "lib").string());
+  EXPECT_NE(tmux_->Screen().find(kIntro), std::string::npos) << tmux_->Screen();
+  tmux_->Keys("Escape");
+  ASSERT_TRUE(Ended());
+  EXPECT_NE(tmux_->Screen().find("korvex: no window screen ("), std::string::npos)
+      << "the note stays on the terminal once it is given back: " << tmux_->Screen();
+}
+
 }  // namespace

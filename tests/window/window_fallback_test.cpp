@@ -51,7 +51,8 @@ TEST(WindowScreenFallback, WithoutTheWindowLibraryOrADisplayTheProgramRunsHeadle
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string output = RunShell("cd '" + folder.string() + "' && env -u WAYLAND_DISPLAY -u DISPLAY -u KORVEX_SCREEN " +
-                             "-u KORVEX_SCRIPT -u KORVEX_MACHINE " + c.environment +
+                             "-u KORVEX_SCRIPT -u KORVEX_MACHINE " + c.environment + " LSAN_OPTIONS=suppressions=" +
+                             KX_SOURCE_PATH + "/tests/window/lsan_libraries.supp" +
                              " KORVEX_TRANSCRIPT=log.jsonl timeout 30 ./setup.exe </dev/null 2>&1; echo EXIT=$?");
     EXPECT_EQ(Occurrences(output, "korvex: no window screen ("), 1u) << output;
     EXPECT_NE(output.find(c.why), std::string::npos) << output;

@@ -117,9 +117,11 @@ class WindowScreen : public testing::Test {
     return "screenshot " + file.string();
   }
 
-  bool Ended(int code = 0) {
+  testing::AssertionResult Ended(int code = 0) {
     auto exit = desktop_->WaitForExit();
-    return exit && *exit == code;
+    if (exit && *exit == code) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "exit " << (exit ? std::to_string(*exit) : "none") << "; "
+                                       << Slurp(folder_ / "output.txt") << Slurp(folder_ / "log.jsonl");
   }
 
   std::unique_ptr<wintest::XvfbDesktop> desktop_;
@@ -183,6 +185,49 @@ TEST_F(WindowScreen, ClicksOnTheCheckBoxAndUnzipExtractAndTheDialogIsDraggedAndC
             std::string::npos);
 }
 
+TEST_F(WindowScreen, ScaledByTwoEveryPixelIsASquareAndClicksLandWhereTheyShow) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  desktop_ = std::make_unique<wintest::XvfbDesktop>(2560, 1600);
+  ASSERT_TRUE(desktop_->Ready());
+  std::ofstream(folder_ / "machine.ini") << "[machine]\nscreen = 640x480\ndpi = 96\n";
+  desktop_->Start(folder_ / "setup.exe", folder_,
+                  {"KORVEX_MACHINE=" + (folder_ / "machine.ini").string(), "KORVEX_SCALE=2"}, folder_ / "output.txt");
+  auto origin = desktop_->WaitForWindow("Korvex Self-Extractor");
+  ASSERT_TRUE(origin) << Slurp(folder_ / "output.txt");
+  auto at = [&](int x, int y) { return std::make_pair(origin->first + 2 * x, origin->second + 2 * y); };
+  auto caption = at(kDialogLeft + 60, kDialogTop + 19);
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) {
+    // Both pixels of the doubled caption row, and the desktop beside the doubled dialog.
+    auto beside = at(kDialogLeft + kDialogWidth + 1, kDialogTop + 19);
+    return shot.At(caption.first, caption.second) == kNavy && shot.At(caption.first + 1, caption.second + 1) == kNavy &&
+           shot.At(beside.first, beside.second) == kTeal;
+  }));
+  auto unzip = at(kDialogLeft + 4 + UnitsX(237), kDialogTop + 22 + UnitsY(13));
+  desktop_->Click(unzip.first, unzip.second);
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image&) { return fs::exists(target_ / "hallo.txt"); }));
+  desktop_->Keys("Return Escape");
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(WindowScreen, AButtonShowsPressedWhileHeldAndLetGoElsewhereDoesNothing) {
+  Make({{"hallo.txt", "Hallo\n"}});
+  Start();
+  // "&Info" (112: 210, 60, 54, 14): the second row of its edge is the
+  // shadow colour only while it is pressed (a raised bevel otherwise).
+  constexpr Rgb kShadow{128, 128, 128};
+  int edgeX = X(210) + 10, edgeY = Y(60) + 1;
+  EXPECT_NE(desktop_->Screenshot().At(edgeX, edgeY), kShadow);
+  desktop_->Press((X(210) + X(264)) / 2, (Y(60) + Y(74)) / 2);
+  EXPECT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return shot.At(edgeX, edgeY) == kShadow; })) << "pressed";
+  desktop_->Release(X(100), Y(93));  // let go over the dialog's face
+  EXPECT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return shot.At(edgeX, edgeY) != kShadow; })) << "up again";
+  EXPECT_FALSE(desktop_->WaitUntil([&](const Image& shot) { return !CaptionActive(shot); }, std::chrono::seconds(1)))
+      << "no about box";
+  desktop_->Keys("Escape");
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(Slurp(folder_ / "log.jsonl").find(R"("event":"box")"), std::string::npos);
+}
+
 TEST_F(WindowScreen, TypedFolderWithTheCaretPlacedByAClickThenTabAndEnter) {
   Make({{"hallo.txt", "Hallo\n"}});
   Start();
@@ -235,6 +280,33 @@ TEST_F(WindowScreen, OverwriteQuestionsComeOverTheDialogAndTheMeterGrowsBetweenT
   EXPECT_TRUE(Ended());
   EXPECT_EQ(Slurp(target_ / "a.txt"), "neu a\n");
   EXPECT_EQ(Slurp(target_ / "b.txt"), "alt b\n");
+}
+
+TEST_F(WindowScreen, AKeyDuringTheRunReachesTheCancelPollAndNoControl) {
+  // The overwrite question of a.txt holds the run just before a large entry:
+  // "j" answers it, and "x" comes while the large entry is written.
+  Make({{"a.txt", "neu\n"}, {"gross.bin", RandomBytes(24 << 20, 3)}});
+  fs::create_directories(target_);
+  std::ofstream(target_ / "a.txt") << "alt\n";
+  Start();
+  desktop_->Keys("Return");
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return !CaptionActive(shot); })) << "the overwrite question";
+  // Enter, in line behind "x", answers the cancel question with its default, "&Nein": the run goes on.
+  desktop_->Keys("j x Return");
+  // The result box: the whole file written, a box over the dialog.
+  Image seen;
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) {
+    seen = shot;
+    std::error_code error;
+    return fs::file_size(target_ / "gross.bin", error) == (24u << 20) && !CaptionActive(shot);
+  })) << Slurp(folder_ / "log.jsonl") << Describe(seen);
+  desktop_->Keys("Return");
+  ASSERT_TRUE(desktop_->WaitUntil([&](const Image& shot) { return CaptionActive(shot); }));
+  desktop_->Keys("Escape");
+  EXPECT_TRUE(Ended());
+  std::string log = Slurp(folder_ / "log.jsonl");
+  EXPECT_NE(log.find(R"("text":"Unzip-Vorgang abbrechen ?","answer":"IDNO"})"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("text":"2 Dateien erfolgreich mit Unzip entpackt","answer":"IDOK"})"), std::string::npos);
 }
 
 TEST_F(WindowScreen, PasswordDialogTakesThePasswordAndAWrongOneGetsTheStopBox) {

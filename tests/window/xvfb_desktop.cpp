@@ -110,7 +110,7 @@ bool Image::SavePng(const std::filesystem::path& path, int left, int top, int ri
   return pclose(pipe) == 0;
 }
 
-XvfbDesktop::XvfbDesktop() {
+XvfbDesktop::XvfbDesktop(int width, int height) {
   // The server picks a free display number itself and writes it to a pipe.
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return;
@@ -120,7 +120,9 @@ XvfbDesktop::XvfbDesktop() {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+  // -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
+  std::vector<std::string> args = {"Xvfb",      "-displayfd", "3", "-noreset", "-screen", "0",
+                                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"};
   std::vector<std::string> env = CleanEnvironment();
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
@@ -222,6 +224,14 @@ void XvfbDesktop::Drag(int fromX, int fromY, int toX, int toY) const {
   XdoTool("mousemove --sync " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1 mousemove --sync " +
           std::to_string((fromX + toX) / 2) + " " + std::to_string((fromY + toY) / 2) + " mousemove --sync " +
           std::to_string(toX) + " " + std::to_string(toY) + " mouseup 1");
+}
+
+void XvfbDesktop::Press(int x, int y) const {
+  XdoTool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+}
+
+void XvfbDesktop::Release(int x, int y) const {
+  XdoTool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mouseup 1");
 }
 
 void XvfbDesktop::Keys(const std::string& keys) const { XdoTool("key --delay 30 " + keys); }

@@ -37,7 +37,8 @@ struct Image {
 
 class XvfbDesktop {
  public:
-  XvfbDesktop();  // starts the display; Ready() says whether it came up
+  // Starts a display of the size; Ready() says whether it came up.
+  explicit XvfbDesktop(int width = 1024, int height = 768);
   ~XvfbDesktop();
   XvfbDesktop(const XvfbDesktop&) = delete;
   XvfbDesktop& operator=(const XvfbDesktop&) = delete;
@@ -71,6 +72,8 @@ class XvfbDesktop {
 
   void Click(int x, int y) const;      // the left button, on display pixels
   void Drag(int fromX, int fromY, int toX, int toY) const;
+  void Press(int x, int y) const;    // the left button goes down there
+  void Release(int x, int y) const;  // and comes up there
   void Keys(const std::string& keys) const;  // xdotool key names: "Return", "Tab", "alt+u"
   void Type(const std::string& text) const;
 

@@ -43,12 +43,6 @@ struct PictureInput {
   std::map<HWND, size_t>* editScroll = nullptr;
 };
 
-// A summary of everything a picture shows of the window system (windows,
-// their texts, states, places and extra bytes, the focus, the modal stack):
-// while it stays the same, so does the picture, and nothing is painted again.
-std::string WindowSystemState();
-// The top-level windows in z-order, bottom to top.
-std::vector<user::Window*> WindowsInZOrder();
 // Paints every window (the program's own paint code runs) and composes the picture.
 Picture Compose(const PictureInput& input);
 // The terminal colour (0-15) nearest to a system colour.

@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "screen/input_posting.h"
 #include "screen/screen.h"
+#include "screen/window_system.h"
 #include "screen/terminal/picture.h"
 #include "screen/terminal/text_terminal.h"
 #include "user/window_manager.h"
@@ -82,7 +83,7 @@ class TerminalScreen : public Backend {
     input.keyHelp = KeyHelp();
     input.editScroll = &editScroll_;
     auto state = [&] {
-      return term::WindowSystemState() + input.keyHelp + "\n" + std::to_string(input.columns) + "x" +
+      return WindowSystemState() + input.keyHelp + "\n" + std::to_string(input.columns) + "x" +
              std::to_string(input.rows);
     };
     if (!force && state() == shownState_) return;

@@ -8,7 +8,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace screen::window {
 
@@ -29,7 +32,6 @@ struct Library {
   int (*UpdateWindowSurface)(SDL_Window*) = nullptr;
   int (*LockSurface)(SDL_Surface*) = nullptr;
   void (*UnlockSurface)(SDL_Surface*) = nullptr;
-  int (*WaitEventTimeout)(SDL_Event*, int) = nullptr;
   int (*PollEvent)(SDL_Event*) = nullptr;
   void (*StartTextInput)() = nullptr;
   int (*GetDisplayDPI)(int, float*, float*, float*) = nullptr;
@@ -70,7 +72,7 @@ bool LoadLibrary(Library& lib, std::string& why) {
              Bind(h, "SDL_GetWindowSurface", lib.GetWindowSurface) &&
              Bind(h, "SDL_UpdateWindowSurface", lib.UpdateWindowSurface) &&
              Bind(h, "SDL_LockSurface", lib.LockSurface) && Bind(h, "SDL_UnlockSurface", lib.UnlockSurface) &&
-             Bind(h, "SDL_WaitEventTimeout", lib.WaitEventTimeout) && Bind(h, "SDL_PollEvent", lib.PollEvent) &&
+             Bind(h, "SDL_PollEvent", lib.PollEvent) &&
              Bind(h, "SDL_StartTextInput", lib.StartTextInput) && Bind(h, "SDL_GetDisplayDPI", lib.GetDisplayDPI) &&
              Bind(h, "SDL_GetDesktopDisplayMode", lib.GetDesktopDisplayMode) &&
              Bind(h, "SDL_GetCurrentVideoDriver", lib.GetCurrentVideoDriver);
@@ -84,8 +86,11 @@ bool LoadLibrary(Library& lib, std::string& why) {
 }
 
 // A display of high density shows every pixel of the picture as a square of
-// pixels, as long as the window still fits on it.
+// pixels, as long as the window still fits on it. KORVEX_SCALE (1 to 4)
+// chooses the factor where the display does not tell its density.
 int ScaleFor(Library& lib, int width, int height) {
+  const char* forced = std::getenv("KORVEX_SCALE");
+  if (forced && forced[0] >= '1' && forced[0] <= '4' && forced[1] == 0) return forced[0] - '0';
   float dpi = 0;
   if (lib.GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0 || dpi < 96 * 1.75f) return 1;
   int scale = static_cast<int>(dpi / 96 + 0.5f);
@@ -169,6 +174,9 @@ bool Open(int width, int height, const std::string& title, std::string& why) {
   Library& lib = state.lib;
   // The program ends by itself; the desktop's compositor may stay as it is.
   lib.SetHint("SDL_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR", "0");
+  // The picture is copied into the window's own pixels: no 3-D driver is
+  // loaded for it (a software one alone takes some 100 MB and half a second).
+  lib.SetHint("SDL_FRAMEBUFFER_ACCELERATION", "0");
   if (lib.Init(SDL_INIT_VIDEO) != 0) {
     why = std::string("no display to open a window on (") + lib.GetError() + ")";
     return false;
@@ -236,9 +244,17 @@ void Present(const std::vector<COLORREF>& pixels, int width, int height) {
 Event Read(int milliseconds) {
   State& state = TheState();
   if (!state.window) return {};
+  // Polled, not waited for: the library's wait wakes itself by sending an
+  // event to the window, and one sent as the window goes away is an X error
+  // that ends the process with exit code 1.
+  constexpr auto kStep = std::chrono::milliseconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   SDL_Event e;
-  int got = milliseconds > 0 ? state.lib.WaitEventTimeout(&e, milliseconds) : state.lib.PollEvent(&e);
-  if (!got) return {};
+  while (!state.lib.PollEvent(&e)) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= end) return {};
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kStep, end - now));
+  }
   return Translate(e);
 }
 

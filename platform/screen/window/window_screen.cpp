@@ -10,7 +10,7 @@
 #include "machine/machine.h"
 #include "screen/input_posting.h"
 #include "screen/screen.h"
-#include "screen/terminal/picture.h"
+#include "screen/window_system.h"
 #include "screen/window/host_window.h"
 #include "user/look.h"
 
@@ -86,11 +86,11 @@ class WindowScreen : public Backend {
   // only when something shown has changed, or the host asks.
   void Draw(bool force = false) {
     lastFrame_ = std::chrono::steady_clock::now();
-    std::string state = terminal::WindowSystemState();
+    std::string state = State();
     if (!force && state == shownState_) return;
     int width = machine::ScreenWidth(), height = machine::ScreenHeight();
     desktop_.assign(static_cast<size_t>(width) * height, GetSysColor(COLOR_BACKGROUND));
-    auto windows = terminal::WindowsInZOrder();
+    auto windows = WindowsInZOrder();
     std::vector<HWND> handles;
     for (user::Window* w : windows) handles.push_back(w->handle);
     std::string title;
@@ -107,7 +107,12 @@ class WindowScreen : public Backend {
     if (title != shownTitle_) host::SetTitle(ToUtf8(title));
     shownTitle_ = title;
     host::Present(desktop_, width, height);
-    shownState_ = terminal::WindowSystemState();
+    shownState_ = State();  // what the picture shows, now that painting it has run
+  }
+
+  // Everything the picture shows: the windows, and the disk in drive A: (in the title).
+  std::string State() const {
+    return WindowSystemState() + (diskSet_ ? std::to_string(machine::InsertedDisk()) : std::string());
   }
 
   void Blit(const gdi::Surface& surface, int left, int top, int width, int height) {
@@ -123,7 +128,7 @@ class WindowScreen : public Backend {
 
   // The window on top under a point of the screen, and what part of it.
   static user::Window* WindowAt(POINT point, user::FramePart& part) {
-    auto windows = terminal::WindowsInZOrder();
+    auto windows = WindowsInZOrder();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
       part = user::HitWindow(*it, point);
       if (part != user::FramePart::Outside) return *it;
