@@ -100,7 +100,15 @@ void DecodeInMemory(const uint8_t* data, size_t size, const ZlibResult& referenc
   Sfx.OutputCursor = out.data();
   Sfx.OutputCount = 0;
   Sfx.MemoryMode = 1;
-  int result = Inflate();
+  int result = -1;
+  bool aborted = false;
+  try {
+    result = Inflate();
+  } catch (const AbortSignal&) {
+    aborted = true;  // a code whose tables do not fit the local heap: the error box, then the end
+  } catch (const kernel::TaskEnded&) {
+    aborted = true;
+  }
   Sfx.MemoryMode = 0;
   size_t produced = static_cast<size_t>(Sfx.OutputCursor - out.data());
   if (produced > OutputBound(size)) {
@@ -109,10 +117,10 @@ void DecodeInMemory(const uint8_t* data, size_t size, const ZlibResult& referenc
   }
   ExpectOnlyTheBuffers();
   if (!reference.ended) return;
-  if (result != 0 || produced != reference.output.size() ||
+  if (aborted || result != 0 || produced != reference.output.size() ||
       std::memcmp(out.data(), reference.output.data(), produced) != 0) {
-    std::fprintf(stderr, "memory mode: result %d, %zu bytes; zlib: %zu bytes\n", result, produced,
-                 reference.output.size());
+    std::fprintf(stderr, "memory mode: result %d%s, %zu bytes; zlib: %zu bytes\n", result, aborted ? " (aborted)" : "",
+                 produced, reference.output.size());
     std::abort();
   }
 }
