@@ -54,4 +54,6 @@ static_assert(sizeof(LocalHeader) == ZipLocalBytes - ZipSignatureBytes);
 
 // A little-endian number at p, for records read as bytes.
 inline WORD ReadLittleWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-inline DWORD ReadLittleDword(const BYTE* p) { return ReadLittleWord(p) | (static_cast<DWORD>(ReadLittleWord(p + 2)) << 16); }
+inline DWORD ReadLittleDword(const BYTE* p) {
+  return ReadLittleWord(p) | (static_cast<DWORD>(ReadLittleWord(p + 2)) << 16);
+}
