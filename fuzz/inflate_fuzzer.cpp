@@ -27,6 +27,7 @@
 #include "run/run.h"
 #include "sandbox.h"
 #include "screen/screen.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -64,20 +65,10 @@ ZlibResult ZlibInflate(const uint8_t* data, size_t size) {
   return result;
 }
 
-char messageBuffer[MessageBufferBytes];
-
 // The program after start-up: window and buffers, the message table for the error boxes.
 void FreshProgram() {
-  ResetSfxState();
-  machine::Load(kxfuzz::TheSandbox().Profile());
-  kernel::ResetLocalHeap();
-  kernel::ResetGlobalHeap();
-  dos::ResetDos();
-  screen::UseScript("");
-  BuildCrcTable();
-  AllocateBuffers();
-  Sfx.MessageBuffer = messageBuffer;
-  DecodeMessageTable();
+  sfxtest::FreshMachine(kxfuzz::TheSandbox().Profile());
+  sfxtest::StartedProgram();
   lstrcpy(Sfx.EntryPathAnsi, "C:\\OUT.BIN");
   lstrcpy(Sfx.ModulePath, "C:\\IN.BIN");
 }

@@ -15,6 +15,7 @@
 #include "machine/machine.h"
 #include "run/run.h"
 #include "sandbox.h"
+#include "support/fresh_program.h"
 #include "screen/screen.h"
 
 namespace kxfuzz {
@@ -26,18 +27,11 @@ constexpr size_t kRecordBytes = sizeof(SfxConfig);
 inline void FreshTask(const std::string& script, const std::string& commandLine) {
   Sandbox& sandbox = TheSandbox();
   sandbox.Clear();
-  machine::Load(sandbox.Profile());
-  dos::ResetDos();
-  kernel::ResetLocalHeap();
-  kernel::ResetGlobalHeap();
-  kernel::ResetModules();
-  kernel::ForgetStartedPrograms();
+  sfxtest::FreshMachine(sandbox.Profile(), script);
   kernel::SetSpawnPrograms(false);
   kernel::SetTaskStart(true);
   kernel::SetCommandLine(commandLine);
   kernel::SetModulePath((sandbox.Root() / "SETUP.EXE").string());
-  ResetSfxState();
-  screen::UseScript(script);
 }
 
 // The program's file: what the builder made of it, written as C:\SETUP.EXE.

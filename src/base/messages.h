@@ -58,6 +58,7 @@ constexpr int MSG_MAIN_DIALOG_TEMPLATE = 51;  // the template, not a text
 // and the block the stream decodes into.
 constexpr WORD TemplateOffset = 4415;
 constexpr UINT MessageTableBytes = 6396;
+constexpr UINT MessageTableUsable = 6394;  // the two bytes behind are guards while it is decoded
 extern const WORD MessageOffsets[MSG_MAIN_DIALOG_TEMPLATE + 1];
 
 // MessageBuffer, the block every formatted message is built in.

@@ -3,6 +3,7 @@
 // and writes these fields directly; there is one thread and one run at a time.
 #pragma once
 #include <cstdint>
+#include "base/zip_records.h"
 #include "win16.h"
 
 using FileHandle = int16_t;  // DOS file handle; -1 is never a handle
@@ -34,21 +35,6 @@ inline constexpr char ConfigSignature[] = "KVX\x01sfx\x02";
 constexpr size_t ConfigSignatureBytes = sizeof ConfigSignature - 1;
 static_assert(ConfigSignatureBytes == sizeof SfxConfig::Signature);
 constexpr WORD ConfigReserved2 = 7;  // what Reserved2 holds in every record
-
-// The local file header behind its signature, 26 bytes as read.
-struct LocalHeader {
-  WORD VersionNeeded;
-  WORD Flags;
-  WORD Method;
-  WORD ModTime;
-  WORD ModDate;
-  DWORD Crc32;
-  DWORD CompressedSize;  // counts down while the entry's data is consumed
-  DWORD UncompressedSize;
-  WORD NameLength;
-  WORD ExtraLength;
-};
-static_assert(sizeof(LocalHeader) == 26);
 
 // Long-name find data as DOS function 714Eh writes it.
 struct FindDataRecord {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr size_t WorkPathBytes = 518;
 constexpr size_t EntryPathLimit = PATH_FIELD - 1;  // characters that fit EntryPath
-constexpr WORD METHOD_STORED = 0;
-constexpr WORD METHOD_DEFLATED = 8;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -167,7 +165,7 @@ void ExtractEntryData() {
 
   if (Sfx.CurrentHeader.CompressedSize != 0) {
     switch (Sfx.CurrentHeader.Method) {
-      case METHOD_STORED: {
+      case ZipMethodStored: {
         ShowCurrentFile();
         // Byte for byte from the input block to the output block, a run at a
         // time: the same refills and flushes at the same points.
@@ -182,7 +180,7 @@ void ExtractEntryData() {
         }
         break;
       }
-      case METHOD_DEFLATED:
+      case ZipMethodDeflated:
         ShowCurrentFile();
         // Damaged data shows as a CRC mismatch below.
         Inflate();

@@ -12,20 +12,11 @@
 
 namespace {
 
-constexpr BYTE SIG_LOCAL[4] = {'P', 'K', 3, 4};
-constexpr BYTE SIG_CENTRAL[4] = {'P', 'K', 1, 2};
-constexpr BYTE SIG_END[4] = {'P', 'K', 5, 6};
-constexpr BYTE SIG_SPLIT[4] = {'P', 'K', 7, 8};
-constexpr BYTE SIG_SPLIT_SINGLE[4] = {'P', 'K', '0', '0'};
-
-constexpr WORD MaxNameLength = 200;
-constexpr int CentralHeaderBytes = 42;
-constexpr int EndRecordBytes = 18;
-constexpr int DescriptorBytes = 16;
-
-bool SignatureIs(const BYTE* read, const BYTE* expected) { return std::memcmp(read, expected, 4) == 0; }
-
-WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+// The records are read behind their signatures.
+constexpr UINT CentralHeaderBytes = ZipCentralBytes - ZipSignatureBytes;
+constexpr UINT CentralNameLength = ZipCentralNameLengthAt - ZipSignatureBytes;
+constexpr UINT EndRecordBytes = ZipEndBytes - ZipSignatureBytes;
+constexpr UINT EndCommentLength = ZipEndCommentLengthAt - ZipSignatureBytes;
 
 // A read that came back short on a spanned set: the part on this disk has
 // ended, so ask for the next disk and read again from the start of its part.
@@ -37,7 +28,7 @@ bool ReadAcrossDisk(void* buffer, WORD count) {
 }
 
 void CheckNameLength(WORD length) {
-  if (length > MaxNameLength) FailWithMessage(GetMessageText(MSG_NAME_TOO_LONG));
+  if (length > ZipNameLimit) FailWithMessage(GetMessageText(MSG_NAME_TOO_LONG));
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -152,24 +143,25 @@ int RunExtraction() {
 
 void WalkArchive() {
   for (;;) {
-    BYTE signature[4];
-    if (!ReadArchive(signature, 4)) {
+    BYTE bytes[ZipSignatureBytes];
+    if (!ReadArchive(bytes, ZipSignatureBytes)) {
       if (!Sfx.Spanning) ReportReadError(12);
       RequestDisk(static_cast<WORD>(Sfx.CurrentDisk + 1), Sfx.SpanFileIsExe);
-      if (!ReadArchive(signature, 4)) ReportReadError(11);
+      if (!ReadArchive(bytes, ZipSignatureBytes)) ReportReadError(11);
     }
-    if (SignatureIs(signature, SIG_LOCAL)) {
+    DWORD signature = ReadLittleDword(bytes);
+    if (signature == ZipLocalSignature) {
       ProcessEntry();
-    } else if (SignatureIs(signature, SIG_SPLIT)) {
+    } else if (signature == ZipDescriptorSignature) {
       if (!Sfx.Spanning) FailWithMessage(GetMessageText(MSG_BAD_HEADER));
-    } else if (SignatureIs(signature, SIG_CENTRAL)) {
+    } else if (signature == ZipCentralSignature) {
       // A spanned set ends at its central directory: its disks are never asked for.
       if (Sfx.Spanning) return;
       SkipCentralHeader();
-    } else if (SignatureIs(signature, SIG_END)) {
+    } else if (signature == ZipEndSignature) {
       ReadEndRecord();
       return;
-    } else if (!SignatureIs(signature, SIG_SPLIT_SINGLE)) {
+    } else if (signature != ZipSplitSingleSignature) {
       FailWithMessage(GetMessageText(MSG_BAD_HEADER));
     }
   }
@@ -178,8 +170,8 @@ void WalkArchive() {
 void ProcessEntry() {
   LocalHeader& header = Sfx.CurrentHeader;
   if (!ReadAcrossDisk(&header, sizeof header)) ReportReadError(Sfx.Spanning ? 3 : 4);
-  Sfx.EntryEncrypted = header.Flags & 0x0001;
-  Sfx.EntryHasDescriptor = (header.Flags & 0x0008) ? 1 : 0;
+  Sfx.EntryEncrypted = header.Flags & ZipFlagEncrypted;
+  Sfx.EntryHasDescriptor = (header.Flags & ZipFlagDescriptor) ? 1 : 0;
   CheckNameLength(header.NameLength);
   ReadEntryName(header.NameLength, Sfx.EntryPath);
   SkipArchiveBytes(header.ExtraLength);
@@ -192,23 +184,23 @@ void ProcessEntry() {
     ProcessFileEntry();
 
   // The descriptor's values are not needed: the local header's CRC is checked.
-  if (Sfx.EntryHasDescriptor) SkipArchiveBytes(DescriptorBytes);
+  if (Sfx.EntryHasDescriptor) SkipArchiveBytes(ZipDescriptorBytes);
 }
 
 void SkipCentralHeader() {
   BYTE header[CentralHeaderBytes];
   if (!ReadArchive(header, sizeof header)) ReportReadError(6);
-  WORD nameLength = ReadWord(header + 24);
+  WORD nameLength = ReadLittleWord(header + CentralNameLength);
   CheckNameLength(nameLength);
   ReadEntryName(nameLength, Sfx.EntryPath);
-  SkipArchiveBytes(ReadWord(header + 26));
-  SkipArchiveBytes(ReadWord(header + 28));
+  SkipArchiveBytes(ReadLittleWord(header + CentralNameLength + 2));  // extra field
+  SkipArchiveBytes(ReadLittleWord(header + CentralNameLength + 4));  // comment
 }
 
 void ReadEndRecord() {
   BYTE record[EndRecordBytes];
   if (!ReadArchive(record, sizeof record)) ReportReadError(7);
-  SkipArchiveBytes(ReadWord(record + 16));
+  SkipArchiveBytes(ReadLittleWord(record + EndCommentLength));
 }
 
 void ReadEntryName(WORD length, char* buffer) {

@@ -11,6 +11,10 @@ extern WORD FillerBytesDrawn;
 // Draws whole bytes until at least n bits are held. At the end of the input
 // the last byte delivered is shifted in again; false once the stream has
 // gone further past its end than any well-formed stream can.
+// NeedBits draws whole bytes while fewer than n bits are held, so the buffer
+// holds at most n + 7 bits: the state's bit buffer must take that many.
+static_assert(sizeof(SfxState::BitBuffer) * 8 >= MaxNeedBits + 7);
+
 template <typename Buffer, typename Count>
 inline bool NeedBits(Buffer& buffer, Count& count, unsigned n) {
   while (count < n) {

@@ -35,6 +35,16 @@ constexpr unsigned FastPairShift = 11;
 constexpr uint32_t FastLiteral = 1u << 15;
 constexpr unsigned FastValueShift = 16;
 
+// A refill tops the buffer up to at least 56 bits: a whole match (length code
+// and extra bits, distance code and extra bits) decodes without another.
+static_assert(2 * MaxCodeBits + MaxLengthExtraBits + MaxDistanceExtraBits <= 56);
+// What one entry drops, how far it reaches and its code's length fit their fields.
+static_assert(FastLiteralBits + MaxLengthExtraBits <= FastDropBits);
+static_assert(FastDistanceBits + MaxDistanceExtraBits <= FastDropBits);
+static_assert(MaxCodeBits + MaxDistanceExtraBits <= FastReachMask);
+static_assert(MaxCodeBits <= FastCodeMask);
+static_assert(MaxMatchLength < (1u << 9) && 24577 < (1u << 15));  // bases in bits 16-24 and 16-30
+
 struct FastTables {
   uint32_t literal[1u << FastLiteralBits];
   uint32_t distance[1u << FastDistanceBits];

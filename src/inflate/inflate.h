@@ -11,6 +11,13 @@ struct CodeEntry {
 };
 static_assert(sizeof(CodeEntry) == 4);
 
+// Limits of the deflate format (RFC 1951) the decoder's bit budgets rest on.
+constexpr unsigned MaxCodeBits = 15;           // longest Huffman code
+constexpr unsigned MaxLengthExtraBits = 5;     // extra bits of a length
+constexpr unsigned MaxDistanceExtraBits = 13;  // extra bits of a distance
+constexpr unsigned MaxMatchLength = 258;
+constexpr unsigned MaxNeedBits = 16;  // most bits asked for at once: a stored block's length
+
 constexpr int LiteralLookupBits = 9;
 constexpr int DistanceLookupBits = 6;
 extern const WORD LowBitMask[17];

@@ -287,6 +287,7 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
   // or a match of 258 bytes after one literal entry with the eight bytes its
   // copy puts back, all fit.
   constexpr unsigned FastPosLimit = WINDOW_SIZE - 262;
+  static_assert(FastPosLimit + 2 + MaxMatchLength + 8 <= SLIDE_WINDOW_BYTES);
   const BYTE* const start = Sfx.InputCursor;
   const BYTE* const end = start + Sfx.InputCount;
   const BYTE* in = start;

@@ -18,7 +18,6 @@ constexpr WORD HeldBack = SignatureBytes + CrcFieldBytes - 1;
 
 constexpr UINT StartupPromptBytes = 514;
 
-const BYTE EndRecordSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 
 }  // namespace
 
@@ -74,10 +73,10 @@ void CheckSelfCrc(const SfxConfig* config, DWORD storedCrc, DWORD length) {
 
 void CheckEndRecord() {
   DWORD offset = Config().EndRecordOffset;
-  BYTE signature[4];
+  BYTE signature[ZipSignatureBytes];
   if (FileSeek(Sfx.ArchiveHandle, static_cast<LONG>(offset), 0) != offset ||
       FileRead(Sfx.ArchiveHandle, signature, sizeof signature) != sizeof signature ||
-      std::memcmp(signature, EndRecordSignature, sizeof signature) != 0)
+      ReadLittleDword(signature) != ZipEndSignature)
     FailWithMessage(GetMessageText(MSG_ARCHIVE_CHANGED));
 }
 

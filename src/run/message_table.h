@@ -3,9 +3,6 @@
 #pragma once
 #include "base/sfx_state.h"
 
-// The usable bytes of the decoded table; the two bytes behind them are guards.
-constexpr UINT MessageTableUsable = 6394;
-
 // Decodes stream (size bytes of raw deflate) into a fresh MessageTable as
 // DecodeMessageTable does; returns only on success.
 void DecodeMessageStream(const BYTE* stream, UINT size);

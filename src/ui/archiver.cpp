@@ -20,7 +20,8 @@ int ArchiverNotFound() {
 int StartArchiver() {
   if (GetKeyState(VK_SHIFT) < 0) return ArchiverNotFound();
   char commandLine[COMMAND_LINE_BYTES];
-  if (GetProfileString(GetMessageText(MSG_ASSOCIATIONS_SECTION), "zip", "", commandLine, PROFILE_LIMIT) == 0) return ArchiverNotFound();
+  if (GetProfileString(GetMessageText(MSG_ASSOCIATIONS_SECTION), "zip", "", commandLine, PROFILE_LIMIT) == 0)
+    return ArchiverNotFound();
 
   // The association names the program, perhaps followed by arguments: keep the program.
   char* cut = commandLine;

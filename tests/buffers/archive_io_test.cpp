@@ -15,6 +15,7 @@
 #include "kernel/heap_control.h"
 #include "run/run.h"
 #include "screen/screen.h"
+#include "support/fresh_program.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -48,19 +49,10 @@ std::string Words(size_t size) {
 class ArchiveIo : public ::testing::Test {
  protected:
   dostest::TempFolder c;
-  char messageBuffer[MessageBufferBytes] = {};
-
   void SetUp() override {
-    ResetSfxState();
-    machine::Load(dostest::Profile(dostest::Windows::Win95, c.path));
-    dos::ResetDos();
-    kernel::ResetLocalHeap();
-    screen::UseScript("");
-    BuildCrcTable();
-    AllocateBuffers();
-    Sfx.MessageBuffer = messageBuffer;
+    sfxtest::FreshMachine(dostest::Profile(dostest::Windows::Win95, c.path));
+    sfxtest::StartedProgram();
     lstrcpy(Sfx.ModulePath, "C:\\SETUP.EXE");
-    DecodeMessageTable();
   }
   void TearDown() override {
     dos::StopTrace();

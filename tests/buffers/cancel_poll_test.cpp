@@ -10,6 +10,7 @@
 #include "kernel/heap_control.h"
 #include "run/run.h"
 #include "screen/screen.h"
+#include "support/fresh_program.h"
 #include "win/template_builder.h"
 #include "win16.h"
 
@@ -57,13 +58,10 @@ BOOL RunProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 class CancelPoll : public ::testing::Test {
  protected:
-  char messageBuffer[MessageBufferBytes] = {};
   void SetUp() override {
     ResetSfxState();
     kernel::ResetLocalHeap();
-    AllocateBuffers();
-    Sfx.MessageBuffer = messageBuffer;
-    DecodeMessageTable();
+    sfxtest::StartedProgram();
     run = RunRecord{};
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "kernel/task_control.h"
 #include "run/run.h"
 #include "screen/screen.h"
+#include "support/fresh_program.h"
 #include "support/program_run.h"
 
 namespace extracttest {
@@ -41,17 +42,8 @@ class ExtractionFixture : public ::testing::Test {
   // A freshly started program on the machine: Windows 95 unless named, the
   // profile's further lines in extra.
   void UseMachine(dostest::Windows windows = dostest::Windows::Win95, const std::string& extra = "") {
-    if (Sfx.MessageTable) GlobalFree(GlobalHandle(Sfx.MessageTable));
-    ResetSfxState();
-    machine::Load(dostest::Profile(windows, c.path, "[environment]\nTMP = C:\\\n" + extra));
-    dos::ResetDos();
-    kernel::ResetLocalHeap();
-    kernel::ResetModules();
-    screen::UseScript("");
-    BuildCrcTable();
-    AllocateBuffers();
-    Sfx.MessageBuffer = messageBuffer_;
-    DecodeMessageTable();
+    sfxtest::FreshMachine(dostest::Profile(windows, c.path, "[environment]\nTMP = C:\\\n" + extra));
+    sfxtest::StartedProgram();
     lstrcpy(Sfx.ModulePath, "C:\\SETUP.EXE");
     lstrcpy(Sfx.TargetFolder, "C:\\OUT");
     SfxConfigRecord.ZipStart = 0;
@@ -114,7 +106,6 @@ class ExtractionFixture : public ::testing::Test {
     Sfx.ArchiveHandle = 0;
   }
 
-  char messageBuffer_[MessageBufferBytes] = {};
   SfxConfig savedConfig_{};
 };
 

@@ -57,10 +57,10 @@ TEST_F(SpannedSet, DiskSwapsAndAWrongDisk) {
   ExpectAllExtracted();
   auto boxes = Screen().Boxes();
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0]["text"], MessageText(1, {"2", "A:"}));
+  EXPECT_EQ(boxes[0]["text"], MessageText(MSG_INSERT_DISK_ON_DRIVE, {"2", "A:"}));
   EXPECT_EQ(boxes[0]["type"], std::to_string(MB_OKCANCEL));
-  EXPECT_EQ(boxes[1]["text"], MessageText(1, {"3", "A:"}));
-  EXPECT_EQ(boxes[2]["text"], MessageText(1, {"3", "A:"}));
+  EXPECT_EQ(boxes[1]["text"], MessageText(MSG_INSERT_DISK_ON_DRIVE, {"3", "A:"}));
+  EXPECT_EQ(boxes[2]["text"], MessageText(MSG_INSERT_DISK_ON_DRIVE, {"3", "A:"}));
   EXPECT_EQ(Sfx.CurrentDisk, 3);
 }
 
@@ -70,9 +70,9 @@ TEST_F(SpannedSet, UnlabelledDiskAcceptedByIgnore) {
   ExpectAllExtracted();
   auto boxes = Screen().Boxes();
   ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(boxes[2]["text"], MessageText(4, {"3"}));
+  EXPECT_EQ(boxes[2]["text"], MessageText(MSG_DISK_MISSING, {"3"}));
   EXPECT_EQ(boxes[2]["type"], std::to_string(MB_ABORTRETRYIGNORE | MB_ICONQUESTION));
-  EXPECT_EQ(boxes[3]["text"], MessageText(4, {"3"}));
+  EXPECT_EQ(boxes[3]["text"], MessageText(MSG_DISK_MISSING, {"3"}));
   EXPECT_EQ(Sfx.CurrentDisk, 3);
 }
 

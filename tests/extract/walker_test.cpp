@@ -77,7 +77,7 @@ TEST_F(ExtractionRun, ArchiveBehindTheProgramStartsAtZipStart) {
 TEST_F(ExtractionRun, LocalHeadersAreTrusted) {
   std::string archive = ziptest::Build({{.name = "b.txt", .data = "B", .descriptor = true, .zeroLocalSizes = true}});
   EXPECT_EQ(Extract(archive, "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(30));
+  EXPECT_EQ(LastBox(), MessageText(MSG_BAD_HEADER));
   EXPECT_EQ(ReadOut("b.txt"), "");
 }
 
@@ -85,7 +85,7 @@ TEST_F(ExtractionRun, MarkersOfSplitArchives) {
   std::string single = ziptest::Build({{.name = "a.txt", .data = "A"}});
   EXPECT_EQ(Extract("PK00" + single), 0) << Screen().All();
   EXPECT_EQ(Extract("PK\7\10" + single, "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(30));
+  EXPECT_EQ(LastBox(), MessageText(MSG_BAD_HEADER));
 }
 
 // Every cut of a small archive fails with the read-error code of the read
@@ -113,7 +113,7 @@ TEST_F(ExtractionRun, UnsupportedMethodFailsOnlyWithData) {
                                     {.name = "voll.txt", .data = "abc", .method = 12}}),
                     "answer IDOK\n"),
             ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(28));
+  EXPECT_EQ(LastBox(), MessageText(MSG_UNSUPPORTED_METHOD));
   EXPECT_TRUE(c.Exists("OUT/leer.txt"));
   EXPECT_EQ(ReadOut("voll.txt"), "") << "the file is created before the method is examined";
   EXPECT_EQ(Sfx.OutputHandle, 0) << "the run closes the open output file";
@@ -123,7 +123,7 @@ TEST_F(ExtractionRun, NamesUpTo200Bytes) {
   EXPECT_EQ(Extract(ziptest::Build({{.name = std::string(200, 'n'), .data = "x"}})), 0) << Screen().All();
   EXPECT_EQ(ReadOut(std::string(200, 'n')), "x");
   EXPECT_EQ(Extract(ziptest::Build({{.name = std::string(201, 'n'), .data = "x"}}), "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(49));
+  EXPECT_EQ(LastBox(), MessageText(MSG_NAME_TOO_LONG));
 }
 
 class OverwriteQuestion : public ExtractionFixture, public ::testing::WithParamInterface<runcases::OverwriteCase> {};
@@ -165,7 +165,7 @@ TEST_F(ExtractionRun, FileInUse) {
   EXPECT_EQ(Extract(archive, "answer IDOK\n"), 0);
   auto boxes = Screen().Boxes();
   ASSERT_EQ(boxes.size(), 1u) << Screen().All();
-  EXPECT_EQ(boxes[0]["text"], MessageText(11, {"C:\\OUT\\lib.dll"}));
+  EXPECT_EQ(boxes[0]["text"], MessageText(MSG_FILE_IN_USE, {"C:\\OUT\\lib.dll"}));
   EXPECT_EQ(boxes[0]["type"], std::to_string(MB_OKCANCEL));
   EXPECT_EQ(ReadOut("lib.dll"), "running code");
   EXPECT_EQ(ReadOut("b.txt"), "b");
@@ -175,12 +175,12 @@ TEST_F(ExtractionRun, FileInUse) {
 TEST_F(ExtractionRun, MissingDriveAndFolderThatCannotBeMade) {
   lstrcpy(Sfx.TargetFolder, "Q:\\OUT");
   EXPECT_EQ(Extract(ziptest::Build({{.name = "a/b.txt", .data = "x"}}), "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(44, {"Q:"}));
+  EXPECT_EQ(LastBox(), MessageText(MSG_BAD_DRIVE, {"Q:"}));
 
   c.Write("OUT/datei", "a file where a folder should go");
   lstrcpy(Sfx.TargetFolder, "C:\\OUT");
   EXPECT_EQ(Extract(ziptest::Build({{.name = "datei/sub/b.txt", .data = "x"}}), "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(31, {"C:\\OUT\\datei\\sub"}));
+  EXPECT_EQ(LastBox(), MessageText(MSG_CANNOT_CREATE_FOLDER, {"C:\\OUT\\datei\\sub"}));
 }
 
 TEST_F(ExtractionRun, TargetPathTooLongForEntryPath) {
@@ -189,7 +189,7 @@ TEST_F(ExtractionRun, TargetPathTooLongForEntryPath) {
   lstrcpy(Sfx.TargetFolder, ("C:\\OUT\\" + deep).c_str());
   std::string name(100, 'n');
   EXPECT_EQ(Extract(ziptest::Build({{.name = name, .data = "x"}}), "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(27, {"C:\\OUT\\" + deep + "\\" + name}));
+  EXPECT_EQ(LastBox(), MessageText(MSG_CANNOT_CREATE_OUTPUT, {"C:\\OUT\\" + deep + "\\" + name}));
   EXPECT_EQ(Sfx.OutputHandle, 0);
 }
 
@@ -243,12 +243,12 @@ TEST_F(ExtractionRun, EncryptedArchive) {
   fs::remove_all(Out());
   lstrcpy(password, sfxtest::WrongPasswordFor(archive, "Falsch").c_str());
   EXPECT_EQ(Extract(archive, "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(6));
+  EXPECT_EQ(LastBox(), MessageText(MSG_WRONG_PASSWORD));
   EXPECT_FALSE(c.Exists("OUT/geheim.txt")) << "the password is tested before the file is created";
 
   Sfx.Password = nullptr;
   EXPECT_EQ(Extract(archive, "answer IDOK\n"), ABORT_FAILED);
-  EXPECT_EQ(LastBox(), MessageText(5));
+  EXPECT_EQ(LastBox(), MessageText(MSG_NO_PASSWORD));
 
   // An encrypted entry that is not extracted is never tested.
   c.Write("OUT/geheim.txt", "alt");

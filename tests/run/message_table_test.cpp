@@ -102,13 +102,13 @@ TEST_F(MessageTableTest, MessagesAreAnsiTheTemplateIsUnchanged) {
   const BYTE* table = reinterpret_cast<const BYTE*>(Sfx.MessageTable);
   for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(table[i], expected[i]) << "byte " << i;
 
-  EXPECT_STREQ(GetMessageText(15), "Datei %s ist bereits vorhanden. \xDC" "berschreiben ?");
-  EXPECT_STREQ(GetMessageText(49),
+  EXPECT_STREQ(GetMessageText(MSG_FILE_EXISTS), "Datei %s ist bereits vorhanden. \xDC" "berschreiben ?");
+  EXPECT_STREQ(GetMessageText(MSG_NAME_TOO_LONG),
                "Im Archiv sind Dateinamen l\xE4nger als unter Windows\nerlaubt ist. Korvex Self-Extractor konnte "
                "das\nZip-Archiv nicht bearbeiten.");
-  EXPECT_STREQ(GetMessageText(28), "Nicht unterst\xFCtzte Kompressionsmethode");
-  EXPECT_EQ(GetMessageText(51), Sfx.MessageTable + TemplateOffset);
-  std::string templateBytes(GetMessageText(51), 388);
+  EXPECT_STREQ(GetMessageText(MSG_UNSUPPORTED_METHOD), "Nicht unterst\xFCtzte Kompressionsmethode");
+  EXPECT_EQ(GetMessageText(MSG_MAIN_DIALOG_TEMPLATE), Sfx.MessageTable + TemplateOffset);
+  std::string templateBytes(GetMessageText(MSG_MAIN_DIALOG_TEMPLATE), 388);
   EXPECT_NE(templateBytes.find("Dateien ohne &Nachfrage \xDC" "berschreiben"), std::string::npos);
   EXPECT_NE(templateBytes.find("Sch&lie\xDF" "en"), std::string::npos);
 }

@@ -83,13 +83,13 @@ TEST_F(StartUp, ArchiveCutShortIsRefusedBeforeTheDialog) {
   fs::path file = folder_ / "archiv.exe";
   std::string bytes = WriteSfxFile(file, layout);
   fs::resize_file(file, bytes.size() - 24);  // the end record is 22 bytes
-  ExpectOnlyBox(RunProgram(file, {{}, "answer IDOK\n", "", folder_}), MessageText(38), "16");
+  ExpectOnlyBox(RunProgram(file, {{}, "answer IDOK\n", "", folder_}), MessageText(MSG_ARCHIVE_CHANGED), "16");
 }
 
 TEST_F(StartUp, IncompleteFileShowsMessageZero) {
   SfxFileLayout layout;
   layout.complete = 0;
-  ExpectOnlyBox(Run(layout, "answer IDOK\n"), MessageText(0), "16");
+  ExpectOnlyBox(Run(layout, "answer IDOK\n"), MessageText(MSG_INCOMPLETE_ARCHIVE), "16");
 }
 
 struct PromptCase {
@@ -169,7 +169,7 @@ TEST_F(StartUp, LongNameWarningWithoutLongNamesEndsUnlessYes) {
   SfxFileLayout layout;
   layout.flags = 0x08;
   ProgramRun declined = Run(layout, "answer IDNO\n", {}, kWindows31);
-  ExpectOnlyBox(declined, MessageText(18), "36");
+  ExpectOnlyBox(declined, MessageText(MSG_LONG_NAME_WARNING), "36");
 
   ProgramRun accepted = Run(layout, "answer IDYES\nclick IDCANCEL\n", {}, kWindows31);
   EXPECT_EQ(accepted.Of("box").size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(StartUp, LongNameWarningComesAfterThePrompt) {
   auto boxes = Run(layout, "answer IDOK\nanswer IDNO\n", {}, kWindows31).Of("box");
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0]["text"], "Hinweis");
-  EXPECT_EQ(boxes[1]["text"], MessageText(18));
+  EXPECT_EQ(boxes[1]["text"], MessageText(MSG_LONG_NAME_WARNING));
 }
 
 TEST_F(StartUp, NoAutoOnTheCommandLineOverridesTheUnattendedOption) {

@@ -49,7 +49,7 @@ TEST_F(TaskEntryTest, StackSizeIsBoundedBelow64K) {
   EXPECT_EQ(kernel::RunTaskEntry(TaskEntry), 0);
   auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"], sfxtest::MessageText(0));
+  EXPECT_EQ(boxes[0]["text"], sfxtest::MessageText(MSG_INCOMPLETE_ARCHIVE));
   EXPECT_EQ(kernel::CurrentErrorMode(), SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
 }
 

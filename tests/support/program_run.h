@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"  // the message numbers
+
 namespace sfxtest {
 
 // One transcript line: its top-level fields, strings decoded (UTF-8), other

@@ -58,14 +58,14 @@ TEST_F(MainDialog, ShowsTheArchiveInTitleAndIntro) {
   const std::string name24 = "abcdefghijklmnopqrst.exe";
   Event shown = Shown({}, name24);
   EXPECT_EQ(shown["title"], std::string(kTitle) + " - " + name24);
-  EXPECT_EQ(ControlField(shown, 101, "text"), Format(MessageText(21), name24));
+  EXPECT_EQ(ControlField(shown, 101, "text"), Format(MessageText(MSG_INTRO), name24));
 }
 
 TEST_F(MainDialog, LongNameIsReplacedInTheIntroButNotInTheTitle) {
   const std::string name25 = "abcdefghijklmnopqrstu.exe";
   Event shown = Shown({}, name25);
   EXPECT_EQ(shown["title"], std::string(kTitle) + " - " + name25);
-  EXPECT_EQ(ControlField(shown, 101, "text"), Format(MessageText(21), MessageText(50)));
+  EXPECT_EQ(ControlField(shown, 101, "text"), Format(MessageText(MSG_INTRO), MessageText(MSG_SELF_EXTRACTING_FILE)));
 }
 
 TEST_F(MainDialog, ControlsAsTheDialogInitialises) {
@@ -143,7 +143,7 @@ TEST_F(MainDialog, EmptyFolderFieldRefusesTheRun) {
   ProgramRun run = Run({}, "type 106\nkey backspace\nclick IDOK\nanswer IDOK\nsnapshot\nclick IDCANCEL\n");
   auto boxes = run.Of("box");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"], MessageText(16));
+  EXPECT_EQ(boxes[0]["text"], MessageText(MSG_NO_FOLDER));
   EXPECT_EQ(boxes[0]["type"], "16");
   EXPECT_EQ(boxes[0]["owner"], "dialog");
   ASSERT_EQ(run.Of("snapshot").size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(MainDialog, EmptyFolderFieldRefusesTheRun) {
 TEST_F(MainDialog, HelpNamesTheArchive) {
   auto boxes = Run({}, "click 104\nanswer IDOK\nclick IDCANCEL\n").Of("box");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"], Format(MessageText(37), "archiv.exe"));
+  EXPECT_EQ(boxes[0]["text"], Format(MessageText(MSG_HELP), "archiv.exe"));
   EXPECT_EQ(boxes[0]["type"], "0");
   EXPECT_EQ(boxes[0]["owner"], "dialog");
   EXPECT_EQ(boxes[0]["caption"], kTitle);
@@ -168,7 +168,7 @@ TEST_F(MainDialog, HelpWithAVeryLongNameIsCutToItsBuffer) {
   WriteSfxFile(file, {});
   auto boxes = RunProgram(file, {{}, "click 104\nanswer IDOK\nclick IDCANCEL\n", machine_, folder_}).Of("box");
   ASSERT_EQ(boxes.size(), 1u);
-  std::string full = Format(MessageText(37), name);
+  std::string full = Format(MessageText(MSG_HELP), name);
   // 499 bytes of the ANSI text; the message's umlauts take two bytes each in UTF-8 here.
   EXPECT_LT(boxes[0]["text"].size(), full.size());
   EXPECT_EQ(full.rfind(boxes[0]["text"], 0), 0u) << "the help text is the start of the full text";
@@ -177,7 +177,7 @@ TEST_F(MainDialog, HelpWithAVeryLongNameIsCutToItsBuffer) {
 TEST_F(MainDialog, InfoShowsTheAboutText) {
   auto boxes = Run({}, "click 112\nanswer IDOK\nclick IDCANCEL\n").Of("box");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"], MessageText(42));
+  EXPECT_EQ(boxes[0]["text"], MessageText(MSG_ABOUT));
   EXPECT_EQ(boxes[0]["owner"], "dialog");
 }
 
@@ -250,7 +250,7 @@ TEST_F(ArchiverStart, WithoutAnAssociationOrWithShiftHeldTheArchiverIsNotFound) 
     ProgramRun run = Run({}, script, "archiv.exe", {}, machine);
     auto boxes = run.Of("box");
     ASSERT_EQ(boxes.size(), 1u) << script << machine;
-    EXPECT_EQ(boxes[0]["text"], MessageText(26));
+    EXPECT_EQ(boxes[0]["text"], MessageText(MSG_ARCHIVER_NOT_FOUND));
     EXPECT_EQ(boxes[0]["type"], "0");
     EXPECT_EQ(boxes[0]["owner"], "dialog");
     EXPECT_TRUE(run.Of("exec").empty());

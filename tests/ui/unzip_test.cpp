@@ -23,7 +23,7 @@ std::string DosPath(const fs::path& host) {
 }
 
 std::string Result(int files) {
-  std::string text = MessageText(20);
+  std::string text = MessageText(MSG_FILES_EXTRACTED);
   return std::to_string(files) + text.substr(text.find("%d") + 2);
 }
 
@@ -242,7 +242,7 @@ TEST_F(Password, WrongPasswordEndsTheRunAndTheDialog) {
   ProgramRun run = RunEncrypted("click IDOK\ntype 402 " + wrong + "\nclick IDOK\nanswer IDOK\n");
   auto boxes = run.Of("box");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"], MessageText(6));
+  EXPECT_EQ(boxes[0]["text"], MessageText(MSG_WRONG_PASSWORD));
   EXPECT_EQ(run.Of("dialog_end").size(), 2u) << "the password dialog and the main dialog";
   EXPECT_EQ(run.exitCode, 0);
 }

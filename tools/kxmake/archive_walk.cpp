@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t ReadPiece = 2048;  // the program's input buffer
-static_assert(sizeof(LocalHeader) == LocalBytes - 4);
+static_assert(sizeof(LocalHeader) == ZipLocalBytes - 4);
 
 class Walker {
  public:
@@ -26,18 +26,18 @@ class Walker {
       std::string sig;
       if (!ReadRecord(4, sig)) return Fail(result, "the archive ends before its end record");
       uint32_t s = Get32(sig, 0);
-      if (s == LocalSignature) {
+      if (s == ZipLocalSignature) {
         if (!Entry(result)) return result;
-      } else if (s == DescriptorSignature && spanning_) {
+      } else if (s == ZipDescriptorSignature && spanning_) {
         continue;  // the split archive's opening marker
-      } else if (s == CentralSignature) {
+      } else if (s == ZipCentralSignature) {
         if (spanning_) return result;  // the program stops here on a disk set
         std::string h;
-        if (!Read(CentralBytes - 4, h)) return Fail(result, "a central directory header is cut short");
+        if (!Read(ZipCentralBytes - 4, h)) return Fail(result, "a central directory header is cut short");
         pos_ += size_t{Get16(h, 24)} + Get16(h, 26) + Get16(h, 28);
-      } else if (s == EndSignature) {
+      } else if (s == ZipEndSignature) {
         std::string h;
-        if (!Read(EndRecordBytes - 4, h)) return Fail(result, "the end record is cut short");
+        if (!Read(ZipEndBytes - 4, h)) return Fail(result, "the end record is cut short");
         result.endRecordSeen = true;
         result.endRecordEntries = Get16(h, 6);
         return result;
@@ -103,7 +103,7 @@ class Walker {
     e.uncompressedSize = Get32(h, offsetof(LocalHeader, UncompressedSize));
     e.disk = disk;
     const uint16_t nameLength = Get16(h, offsetof(LocalHeader, NameLength));
-    if (nameLength > LongestName) return Fail(result, "an entry name is longer than 200 bytes"), false;
+    if (nameLength > ZipNameLimit) return Fail(result, "an entry name is longer than 200 bytes"), false;
     if (!Read(nameLength, name)) return Fail(result, "an entry name is cut short"), false;
     e.name = name;
     pos_ += Get16(h, offsetof(LocalHeader, ExtraLength));
@@ -122,7 +122,7 @@ class Walker {
       if (!ReadData(e.compressedSize - header.size(), data)) return Fail(result, shown + "the data is cut short"), false;
       e.data = header + data;
     }
-    if (e.flags & FlagDescriptor) pos_ += DescriptorBytes;
+    if (e.flags & ZipFlagDescriptor) pos_ += ZipDescriptorBytes;
     result.entries.push_back(std::move(e));
     return true;
   }
@@ -149,15 +149,15 @@ std::string CheckEntryData(const WalkedEntry& e, const std::string* password) {
   std::string data = e.data;
   if (e.Encrypted()) {
     if (!password) return "encrypted, and no password was given";
-    uint8_t check = (e.flags & FlagDescriptor) ? static_cast<uint8_t>(e.time >> 8) : static_cast<uint8_t>(e.crc >> 24);
+    uint8_t check = (e.flags & ZipFlagDescriptor) ? static_cast<uint8_t>(e.time >> 8) : static_cast<uint8_t>(e.crc >> 24);
     if (!DecryptEntry(*password, data, check)) return "the password does not fit";
   }
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   uint64_t size = 0;
-  if (e.method == MethodStored) {
+  if (e.method == ZipMethodStored) {
     crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     size = data.size();
-  } else if (e.method == MethodDeflated) {
+  } else if (e.method == ZipMethodDeflated) {
     // In pieces: a damaged size field must not decide how much memory is taken.
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) return "out of memory for inflating";

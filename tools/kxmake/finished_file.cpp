@@ -114,7 +114,7 @@ std::string ListEntries(const FinishedFile& file) {
   bool anyEncrypted = false;
   for (const WalkedEntry& e : walk.entries) {
     char line[128];
-    const char* method = e.method == MethodStored ? "Stored" : e.method == MethodDeflated ? "Defl" : "?";
+    const char* method = e.method == ZipMethodStored ? "Stored" : e.method == ZipMethodDeflated ? "Defl" : "?";
     std::snprintf(line, sizeof line, "%8u  %-6s %8u  %s  %s  %08x  ", e.uncompressedSize, method, e.compressedSize,
                   Ratio(e.compressedSize, e.uncompressedSize).c_str(), DateTime(e.date, e.time).c_str(), e.crc);
     out << line << Name(e) << (e.Encrypted() ? " *" : "") << "\n";
@@ -168,7 +168,7 @@ TestReport TestFinished(const FinishedFile& file, const PasswordSource& password
     else out << "OK      settings tail\n";
   }
   if (!file.spanning && f.endRecordOffset != 0) {
-    if (uint64_t{f.endRecordOffset} + 4 > program.size() || Get32(program, f.endRecordOffset) != EndSignature)
+    if (uint64_t{f.endRecordOffset} + 4 > program.size() || Get32(program, f.endRecordOffset) != ZipEndSignature)
       problem("end record: not where the record says (the archive was changed or cut short)");
     else
       out << "OK      end record\n";

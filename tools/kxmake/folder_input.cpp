@@ -130,7 +130,7 @@ std::string OemName(const Item& item) {
     throw KxError(item.path + ": the name holds a backslash, which the program takes as a folder separator");
   auto oem = FromUtf8(item.name, CodePage::Oem850);
   if (!oem) throw KxError(item.path + ": the name has no code page 850 form");
-  if (oem->size() > LongestName)
+  if (oem->size() > ZipNameLimit)
     throw KxError(item.path + ": the name is longer than 200 bytes (" + std::to_string(oem->size()) + ")");
   return *oem;
 }
@@ -184,14 +184,14 @@ PackedInput PackPaths(const std::vector<std::string>& paths, const PackOptions& 
       std::optional<std::string> deflated = DeflateIfSmaller(bytes);
       std::string stored = deflated ? std::move(*deflated) : std::move(bytes);
       if (deflated) {
-        e.method = MethodDeflated;
+        e.method = ZipMethodDeflated;
         e.versionNeeded = 20;
         e.flags |= FlagBestCompression;
       }
       if (options.password) {
         // Without a data descriptor the check byte is the CRC's high byte.
         stored = EncryptEntry(*options.password, stored, static_cast<uint8_t>(e.crc >> 24));
-        e.flags |= FlagEncrypted;
+        e.flags |= ZipFlagEncrypted;
         e.versionNeeded = 20;
       }
       if (stored.size() > 0xFFFFFFFEu) throw KxError(item.path + " is larger than 4 GB when packed");
@@ -202,7 +202,7 @@ PackedInput PackPaths(const std::vector<std::string>& paths, const PackOptions& 
     }
     if (options.verbose)
       std::cerr << "  adding " << item.name
-                << (e.method == MethodDeflated ? " (deflated)" : e.name.back() == '/' ? "" : " (stored)") << "\n";
+                << (e.method == ZipMethodDeflated ? " (deflated)" : e.name.back() == '/' ? "" : " (stored)") << "\n";
     packed.archive.entries.push_back(std::move(e));
   }
   return packed;

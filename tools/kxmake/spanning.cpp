@@ -77,9 +77,9 @@ bool IsFolder(const ZipEntry& e) { return !e.name.empty() && (e.name.back() == '
 
 std::vector<Unit> EntryUnits(const ZipEntry& e, int index, const std::string& input) {
   std::string record = LocalRecord(e, input);
-  size_t descriptor = e.HasDescriptor() ? DescriptorBytes : 0;
+  size_t descriptor = e.HasDescriptor() ? ZipDescriptorBytes : 0;
   size_t dataEnd = record.size() - descriptor;
-  size_t header = LocalBytes + e.name.size() + e.localExtra.size();
+  size_t header = ZipLocalBytes + e.name.size() + e.localExtra.size();
   if (e.Encrypted()) header += std::min<size_t>(EncryptionHeaderBytes, e.compressedSize);
   if (IsFolder(e)) header = dataEnd;
   // A descriptor is skipped by seeking: it stays on the disk where the data
@@ -120,7 +120,9 @@ void WriteSpannedSet(const SfxOptions& options, const std::string& program, size
   WriteConfig(prefix, record, fields, options.selfCrc);
 
   DiskWriter disks(spanSize, spanExe ? fields.zipStart : 0);
-  disks.Whole(std::string("PK\x07\x08", 4));  // opens a split archive
+  std::string marker;  // opens a split archive
+  Append32(marker, ZipDescriptorSignature);
+  disks.Whole(marker);
   std::vector<Placed> locals(archive.entries.size());
   for (size_t i = 0; i < archive.entries.size(); ++i) {
     for (const Unit& unit : EntryUnits(archive.entries[i], static_cast<int>(i), input)) {
@@ -151,7 +153,7 @@ void WriteSpannedSet(const SfxOptions& options, const std::string& program, size
     centralSize += centrals[i].size();
   }
   std::string end;
-  Append32(end, EndSignature);
+  Append32(end, ZipEndSignature);
   Append16(end, 0);  // this disk, below
   Append16(end, 0);  // disk of the central directory's start, below
   Append16(end, 0);  // central headers on this disk, below

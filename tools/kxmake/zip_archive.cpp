@@ -74,14 +74,14 @@ size_t Zip64EndStart(const std::string& input, size_t locator) {
 // that pad their output to whole blocks (tar-style tools writing to a pipe),
 // the last one behind which nothing but zero bytes follows.
 size_t FindEndRecord(const std::string& input) {
-  if (input.size() < EndRecordBytes) throw KxError("not a ZIP archive (too short for an end record)");
+  if (input.size() < ZipEndBytes) throw KxError("not a ZIP archive (too short for an end record)");
   auto search = [&](size_t from, size_t to, auto fits) -> size_t {
-    size_t lowest = to > EndRecordBytes + 0xFFFF ? to - EndRecordBytes - 0xFFFF : 0;
+    size_t lowest = to > ZipEndBytes + 0xFFFF ? to - ZipEndBytes - 0xFFFF : 0;
     for (size_t at = from + 1; at-- > lowest;)
-      if (Get32(input, at) == EndSignature && fits(at + EndRecordBytes + Get16(input, at + 20))) return at;
+      if (Get32(input, at) == ZipEndSignature && fits(at + ZipEndBytes + Get16(input, at + 20))) return at;
     return std::string::npos;
   };
-  size_t last = input.size() - EndRecordBytes;
+  size_t last = input.size() - ZipEndBytes;
   size_t at = search(last, input.size(), [&](size_t recordEnd) { return recordEnd == input.size(); });
   if (at != std::string::npos) return at;
   size_t used = input.find_last_not_of('\0');
@@ -123,7 +123,7 @@ void ConvertName(ZipEntry& entry, const std::string& raw, uint16_t flags, const 
     entry.name = raw;
     entry.displayName = ToUtf8(raw, CodePage::Oem850);
   }
-  if (entry.name.size() > LongestName)
+  if (entry.name.size() > ZipNameLimit)
     throw KxError(Quoted(entry.displayName) + "the name is longer than 200 bytes (" +
                   std::to_string(entry.name.size()) + ")");
 }
@@ -155,10 +155,10 @@ ZipArchive ReadZip(const std::string& input) {
   size_t shift = centralStart - centralOffset;
 
   ZipArchive archive;
-  archive.comment = input.substr(end + EndRecordBytes, Get16(input, end + 20));
+  archive.comment = input.substr(end + ZipEndBytes, Get16(input, end + 20));
   size_t at = centralStart;
   for (unsigned i = 0; i < entriesTotal; ++i) {
-    if (at + CentralBytes > centralEnd || Get32(input, at) != CentralSignature)
+    if (at + ZipCentralBytes > centralEnd || Get32(input, at) != ZipCentralSignature)
       throw KxError("damaged archive: central directory entry " + std::to_string(i + 1) + " is missing");
     ZipEntry e;
     e.versionMadeBy = Get16(input, at + 4);
@@ -177,12 +177,12 @@ ZipArchive ReadZip(const std::string& input) {
     e.internalAttributes = Get16(input, at + 36);
     e.externalAttributes = Get32(input, at + 38);
     uint32_t localOffset = Get32(input, at + 42);
-    if (at + CentralBytes + nameLength + extraLength + commentLength > centralEnd)
+    if (at + ZipCentralBytes + nameLength + extraLength + commentLength > centralEnd)
       throw KxError("damaged archive: central directory entry " + std::to_string(i + 1) + " is cut short");
-    std::string rawName = input.substr(at + CentralBytes, nameLength);
-    e.centralExtra = input.substr(at + CentralBytes + nameLength, extraLength);
-    e.comment = input.substr(at + CentralBytes + nameLength + extraLength, commentLength);
-    at += CentralBytes + nameLength + extraLength + commentLength;
+    std::string rawName = input.substr(at + ZipCentralBytes, nameLength);
+    e.centralExtra = input.substr(at + ZipCentralBytes + nameLength, extraLength);
+    e.comment = input.substr(at + ZipCentralBytes + nameLength + extraLength, commentLength);
+    at += ZipCentralBytes + nameLength + extraLength + commentLength;
 
     ConvertName(e, rawName, flags, e.centralExtra);
     const std::string where = Quoted(e.displayName);
@@ -201,20 +201,20 @@ ZipArchive ReadZip(const std::string& input) {
     e.flags = flags & ~FlagUtf8;
     // Nothing written here needs more than deflate and the traditional cipher.
     e.versionNeeded = std::min<uint16_t>(e.versionNeeded, 20);
-    if (!(e.flags & FlagEncrypted)) e.flags &= ~FlagDescriptor;
+    if (!(e.flags & ZipFlagEncrypted)) e.flags &= ~ZipFlagDescriptor;
     e.centralExtra = WithoutExtra(e.centralExtra, UnicodePathExtraId);
 
     size_t local = localOffset + shift;
-    if (local + LocalBytes > centralStart || Get32(input, local) != LocalSignature)
+    if (local + ZipLocalBytes > centralStart || Get32(input, local) != ZipLocalSignature)
       throw KxError(where + "damaged archive: no local header at offset " + std::to_string(localOffset));
     uint16_t localNameLength = Get16(input, local + 26);
     uint16_t localExtraLength = Get16(input, local + 28);
-    e.dataOffset = local + LocalBytes + localNameLength + localExtraLength;
+    e.dataOffset = local + ZipLocalBytes + localNameLength + localExtraLength;
     if (e.dataOffset > centralStart || centralStart - e.dataOffset < e.compressedSize)
       throw KxError(where + "damaged archive: the entry's data runs past the central directory");
     // Sizes in a local ZIP64 block would contradict the header written here.
     e.localExtra = WithoutExtra(
-        WithoutExtra(input.substr(local + LocalBytes + localNameLength, localExtraLength), Zip64ExtraId),
+        WithoutExtra(input.substr(local + ZipLocalBytes + localNameLength, localExtraLength), Zip64ExtraId),
         UnicodePathExtraId);
     archive.entries.push_back(std::move(e));
   }
@@ -223,7 +223,7 @@ ZipArchive ReadZip(const std::string& input) {
 
 std::string LocalRecord(const ZipEntry& e, const std::string& input) {
   std::string r;
-  Append32(r, LocalSignature);
+  Append32(r, ZipLocalSignature);
   Append16(r, e.versionNeeded);
   Append16(r, e.flags);
   Append16(r, e.method);
@@ -238,7 +238,7 @@ std::string LocalRecord(const ZipEntry& e, const std::string& input) {
   r += e.localExtra;
   r.append(input, e.dataOffset, e.compressedSize);
   if (e.HasDescriptor()) {
-    Append32(r, DescriptorSignature);
+    Append32(r, ZipDescriptorSignature);
     Append32(r, e.crc);
     Append32(r, e.compressedSize);
     Append32(r, e.uncompressedSize);
@@ -248,7 +248,7 @@ std::string LocalRecord(const ZipEntry& e, const std::string& input) {
 
 std::string CentralRecord(const ZipEntry& e, uint32_t localOffset, uint16_t disk) {
   std::string r;
-  Append32(r, CentralSignature);
+  Append32(r, ZipCentralSignature);
   Append16(r, e.versionMadeBy);
   Append16(r, e.versionNeeded);
   Append16(r, e.flags);
@@ -301,10 +301,10 @@ WrittenZip WriteZip(const ZipArchive& archive, const std::string& input, uint32_
   size_t centralStart = out.bytes.size();
   for (size_t i = 0; i < archive.entries.size(); ++i) out.bytes += CentralRecord(archive.entries[i], offsets[i]);
   uint64_t centralSize = out.bytes.size() - centralStart;
-  if (base + static_cast<uint64_t>(out.bytes.size()) + EndRecordBytes + archive.comment.size() > 0xFFFFFFFF)
+  if (base + static_cast<uint64_t>(out.bytes.size()) + ZipEndBytes + archive.comment.size() > 0xFFFFFFFF)
     throw KxError("the finished file would be larger than 4 GB");
   out.endRecordPosition = static_cast<uint32_t>(out.bytes.size());
-  Append32(out.bytes, EndSignature);
+  Append32(out.bytes, ZipEndSignature);
   Append16(out.bytes, 0);
   Append16(out.bytes, 0);
   Append16(out.bytes, static_cast<uint16_t>(archive.entries.size()));

@@ -7,19 +7,8 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t LocalSignature = 0x04034B50;
-constexpr uint32_t CentralSignature = 0x02014B50;
-constexpr uint32_t EndSignature = 0x06054B50;
-constexpr uint32_t DescriptorSignature = 0x08074B50;  // also the split archive's opening marker
-constexpr size_t LocalBytes = 30;
-constexpr size_t CentralBytes = 46;
-constexpr size_t EndRecordBytes = 22;
-constexpr size_t DescriptorBytes = 16;
-constexpr size_t LongestName = 200;  // the program's name buffer
-constexpr uint16_t MethodStored = 0;
-constexpr uint16_t MethodDeflated = 8;
-constexpr uint16_t FlagEncrypted = 0x0001;
-constexpr uint16_t FlagDescriptor = 0x0008;
+#include "base/zip_records.h"  // the record layouts the extractor reads
+
 
 struct ZipEntry {
   std::string displayName;  // UTF-8, for messages
