@@ -94,7 +94,7 @@ uint64_t Fnv1a(std::string_view text) {
 
 // The kinds of key in a listing's table, and the entry flags.
 enum Key : uint32_t { kLongKey = 1, kShortKey = 2, kHostKey = 3 };
-constexpr uint8_t kFolder = 1, kLink = 2, kExact = 4, kLongIsHost = 8;
+constexpr uint8_t kFolder = 1, kLink = 2, kExact = 4, kLongIsHost = 8, kIndexed = 16;  // kIndexed: its long or host name is in the table
 
 std::string_view HostOf(const FolderListing& l, const PackedEntry& e) { return {l.names.data() + e.names, e.hostLength}; }
 std::string_view ShortOf(const FolderListing& l, const PackedEntry& e) {
@@ -126,26 +126,28 @@ void Probe(const FolderListing& l, Key kind, std::string_view key, Visit visit) 
 void InsertSlot(FolderListing& l, Key kind, std::string_view key, uint32_t entry);
 
 void Grow(FolderListing& l) {
-  std::vector<uint32_t> old;
-  old.swap(l.slots);
-  l.slots.assign(old.empty() ? 64 : old.size() * 2, 0);
+  l.slots.assign(l.slots.empty() ? 64 : l.slots.size() * 2, 0);
   l.slotsUsed = 0;
-  // Entry order, so that of two long names equal but for case the older one
-  // still comes first on its chain.
-  std::vector<std::pair<uint32_t, uint32_t>> keys;  // (entry, kind)
-  keys.reserve(old.size());
-  for (uint32_t slot : old)
-    if (slot != 0) keys.emplace_back((slot >> 2) - 1, slot & 3);
-  std::sort(keys.begin(), keys.end());
-  for (auto [entry, kind] : keys) {
-    const PackedEntry& e = l.entries[entry];
-    std::string_view key = kind == kLongKey ? LongOf(l, e) : kind == kShortKey ? ShortOf(l, e) : HostOf(l, e);
-    InsertSlot(l, static_cast<Key>(kind), key, entry);
+  // In entry order, so that of two long names equal but for case the older
+  // one still comes first on its chain.
+  for (uint32_t n = 0; n < l.entries.size(); ++n) {
+    const PackedEntry& e = l.entries[n];
+    if (e.shortLength > 0) InsertSlot(l, kShortKey, ShortOf(l, e), n);
+    if (e.flags & kIndexed) {
+      if (e.flags & kExact) InsertSlot(l, kLongKey, LongOf(l, e), n);
+      else InsertSlot(l, kHostKey, HostOf(l, e), n);
+    }
   }
 }
 
-void InsertSlot(FolderListing& l, Key kind, std::string_view key, uint32_t entry) {
+// Room for one more key, made before the entry is marked as having it (a
+// growth puts every marked key in anew).
+void EnsureRoom(FolderListing& l) {
   if ((l.slotsUsed + 1) * 10 > l.slots.size() * 7) Grow(l);
+}
+
+void InsertSlot(FolderListing& l, Key kind, std::string_view key, uint32_t entry) {
+  EnsureRoom(l);
   const size_t mask = l.slots.size() - 1;
   size_t i = HashOf(kind, key) & mask;
   while (l.slots[i] != 0) i = (i + 1) & mask;
@@ -208,6 +210,7 @@ uint32_t AppendEntry(FolderListing& l, const std::string& hostName, const std::s
 
 // The entry's short name; an entry without an exact long name takes it as its long name too.
 void GiveShortName(FolderListing& l, uint32_t n, std::string_view shortName) {
+  EnsureRoom(l);
   PackedEntry& e = l.entries[n];
   e.shortName = static_cast<uint32_t>(l.shortNames.size());
   e.shortLength = static_cast<uint8_t>(shortName.size());
@@ -217,7 +220,9 @@ void GiveShortName(FolderListing& l, uint32_t n, std::string_view shortName) {
 
 // The long-name or host-name key of an entry, once its short name is settled.
 void IndexNames(FolderListing& l, uint32_t n) {
-  const PackedEntry& e = l.entries[n];
+  EnsureRoom(l);
+  PackedEntry& e = l.entries[n];
+  e.flags |= kIndexed;
   if (e.flags & kExact) InsertSlot(l, kLongKey, LongOf(l, e), n);
   else InsertSlot(l, kHostKey, HostOf(l, e), n);
 }

@@ -279,3 +279,40 @@ TEST(MachineProfile, TempFoldersWithNamesBeyondAscii) {
   if (saved) setenv("TMP", old.c_str(), 1); else unsetenv("TMP");
   machine::Load("");
 }
+
+// Of two names equal but for case, a name that matches neither exactly finds
+// the first in host order, however large the listing grows meanwhile.
+TEST(MachineDrives, CaseTwinsKeepTheirOrderAsAListingGrows) {
+  TempFolder c;
+  c.Write("Case.txt", "upper");
+  c.Write("case.txt", "lower");
+  for (int i = 0; i < 100; ++i) c.Write("early " + std::to_string(i) + ".txt", "");
+  machine::Load(Profile(Windows::Win95, c.path));
+  auto reached = [&] { return machine::Resolve("C:\\CASE.TXT", machine::NameView::Long).HostPath(); };
+  EXPECT_EQ(reached(), c / "Case.txt");
+  EXPECT_EQ(machine::Resolve("C:\\case.txt", machine::NameView::Long).HostPath(), c / "case.txt") << "the exact name first";
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "later " + std::to_string(i) + ".txt";
+    c.Write(name, "");
+    machine::NoteAdded(c.path, name, false);
+  }
+  EXPECT_EQ(reached(), c / "Case.txt");
+  EXPECT_TRUE(machine::Resolve("C:\\LATER 299.TXT", machine::NameView::Long).exists);
+  EXPECT_TRUE(machine::Resolve("C:\\early 0.txt", machine::NameView::Long).exists);
+}
+
+// What a listing keeps grows by tens of bytes a name, not hundreds: names in
+// two blocks of text, a few offsets a name and one table of entry numbers.
+TEST(MachineDrives, AListingOfManyNamesStaysCompact) {
+  TempFolder c;
+  constexpr size_t kNames = 5000;
+  for (size_t i = 0; i < kNames; ++i) c.Write("record-" + std::to_string(100000 + i) + ".txt", "");
+  machine::Load(Profile(Windows::Win95, c.path));
+  const machine::FolderListing* listing = machine::ListFolder(c.path);
+  ASSERT_NE(listing, nullptr);
+  ASSERT_EQ(listing->size(), kNames);
+  size_t bytes = listing->names.capacity() + listing->shortNames.capacity() +
+                 listing->entries.capacity() * sizeof(machine::PackedEntry) + listing->slots.capacity() * sizeof(uint32_t);
+  EXPECT_LT(bytes / kNames, 80u) << bytes << " bytes for " << kNames << " names of 18 characters";
+  EXPECT_TRUE(machine::Resolve("C:\\RECORD-104999.TXT", machine::NameView::Long).exists);
+}
