@@ -1,4 +1,5 @@
-// Whole host files in and out, and host paths quoted for the shell.
+// Whole host files in and out, host paths quoted for the shell, and host
+// paths as the program sees them on drive C.
 #pragma once
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,13 @@ inline std::string Slurp(const std::filesystem::path& path) {
 inline void Spill(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The DOS form of a host path on drive C, whose root is the host's root.
+inline std::string DosPath(const std::filesystem::path& host) {
+  std::string path = "C:" + host.string();
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
 }
 
 inline std::string Quote(const std::string& s) {

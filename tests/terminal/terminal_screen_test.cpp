@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/host_files.h"
 #include "support/program_run.h"
 #include "support/sfx_file.h"
 #include "support/wrong_password.h"
@@ -20,19 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using termtest::TmuxSession;
 
-std::string DosPath(const fs::path& host) {
-  std::string path = "C:" + host.string();
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
+using sfxtest::DosPath;
+using sfxtest::Slurp;
 std::string RandomBytes(size_t size) {
   std::mt19937 random(7);
   std::string bytes(size, '\0');

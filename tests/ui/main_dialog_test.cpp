@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/host_files.h"
 #include "support/program_run.h"
 #include "support/sfx_file.h"
 
@@ -22,12 +23,7 @@ std::string Format(const std::string& format, const std::string& value) {
 }
 
 // The DOS form of a host path on the default machine (drive C: is the host's root).
-std::string DosPath(const fs::path& host) {
-  std::string path = "C:" + host.string();
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
-
+using sfxtest::DosPath;
 class MainDialog : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -16,12 +16,7 @@ namespace {
 using namespace sfxtest;
 namespace fs = std::filesystem;
 
-std::string DosPath(const fs::path& host) {
-  std::string path = "C:" + host.string();
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
-
+using sfxtest::DosPath;
 std::string Result(int files) {
   std::string text = MessageText(MSG_FILES_EXTRACTED);
   return std::to_string(files) + text.substr(text.find("%d") + 2);

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/host_files.h"
 #include "support/program_run.h"
 #include "support/sfx_file.h"
 #include "support/wrong_password.h"
@@ -31,19 +32,8 @@ int UnitsY(int units) { return (units * 26 + 8) / 16; }
 constexpr int kDialogWidth = 405 + 8, kDialogHeight = 185 + 8 + 18;
 constexpr int kDialogLeft = (640 - kDialogWidth) / 2, kDialogTop = (480 - kDialogHeight) / 2;
 
-std::string DosPath(const fs::path& host) {
-  std::string path = "C:" + host.string();
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
+using sfxtest::DosPath;
+using sfxtest::Slurp;
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');

@@ -10,6 +10,7 @@
 #undef screen
 
 #include "screen/terminal/text_terminal.h"
+#include "screen/library_functions.h"
 
 #include <dlfcn.h>
 #include <langinfo.h>
@@ -71,12 +72,6 @@ struct State {
 State& TheState() {
   static State state;
   return state;
-}
-
-template <typename T>
-bool Bind(void* handle, const char* name, T& slot) {
-  slot = reinterpret_cast<T>(dlsym(handle, name));
-  return slot != nullptr;
 }
 
 bool LoadLibrary(Library& lib, std::string& why) {

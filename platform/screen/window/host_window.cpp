@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "screen/window/host_window.h"
+#include "screen/library_functions.h"
 
 #include <dlfcn.h>
 
@@ -49,12 +50,6 @@ struct State {
 State& TheState() {
   static State state;
   return state;
-}
-
-template <typename T>
-bool Bind(void* handle, const char* name, T& slot) {
-  slot = reinterpret_cast<T>(dlsym(handle, name));
-  return slot != nullptr;
 }
 
 bool LoadLibrary(Library& lib, std::string& why) {
