@@ -1,33 +1,15 @@
 #include "tmux_session.h"
+#include "support/host_files.h"
 
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 namespace termtest {
-namespace {
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-}  // namespace
+using sfxtest::Quote;
+using sfxtest::ShellOutput;
 
 bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
@@ -46,7 +28,7 @@ TmuxSession::TmuxSession(int columns, int rows, const std::filesystem::path& fol
 TmuxSession::~TmuxSession() { Tmux("kill-server"); }
 
 std::string TmuxSession::Tmux(const std::string& arguments) const {
-  return Output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  return ShellOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxSession::Line(const std::string& text) {
@@ -104,7 +86,7 @@ TmuxSession::Cursor TmuxSession::CursorAt() const {
 std::optional<int> TmuxSession::ForegroundChild() const {
   int shell = std::atoi(Tmux("display -p -t kx '#{pane_pid}'").c_str());
   std::string path = "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
-  std::string children = Output("cat " + path);
+  std::string children = ShellOutput("cat " + path);
   if (children.empty()) return std::nullopt;
   return std::atoi(children.c_str());
 }

@@ -7,22 +7,12 @@
 #include <fstream>
 
 #include "support/program_run.h"
+#include "support/host_files.h"
 #include "support/sfx_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RunShell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -50,7 +40,7 @@ TEST(WindowScreenFallback, WithoutTheWindowLibraryOrADisplayTheProgramRunsHeadle
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string output = RunShell("cd '" + folder.string() + "' && env -u WAYLAND_DISPLAY -u DISPLAY -u KORVEX_SCREEN " +
+    std::string output = sfxtest::ShellOutput("cd '" + folder.string() + "' && env -u WAYLAND_DISPLAY -u DISPLAY -u KORVEX_SCREEN " +
                              "-u KORVEX_SCRIPT -u KORVEX_MACHINE " + c.environment + " LSAN_OPTIONS=suppressions=" +
                              KX_SOURCE_PATH + "/tests/window/lsan_libraries.supp" +
                              " KORVEX_TRANSCRIPT=log.jsonl timeout 30 ./setup.exe </dev/null 2>&1; echo EXIT=$?");

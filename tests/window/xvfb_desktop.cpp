@@ -1,4 +1,5 @@
 #include "xvfb_desktop.h"
+#include "support/host_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,23 +18,8 @@ namespace wintest {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
+using sfxtest::Quote;
+using sfxtest::ShellOutput;
 
 pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
             const std::string& folder, const std::string& log) {
@@ -176,7 +162,7 @@ std::optional<std::pair<int, int>> XvfbDesktop::WaitForWindow(const std::string&
                                                                std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
   do {
-    std::string found = Capture("DISPLAY=" + Display() + " xdotool search --onlyvisible --name " + Quote(title) +
+    std::string found = ShellOutput("DISPLAY=" + Display() + " xdotool search --onlyvisible --name " + Quote(title) +
                                 " getwindowgeometry --shell 2>/dev/null");
     int x = -1, y = -1;
     for (const char* line = found.c_str(); line && *line;) {
@@ -193,7 +179,7 @@ std::optional<std::pair<int, int>> XvfbDesktop::WaitForWindow(const std::string&
 
 Image XvfbDesktop::Screenshot() const {
   Image image;
-  std::string ppm = Capture("import -display " + Display() + " -window root -depth 8 ppm:- 2>/dev/null");
+  std::string ppm = ShellOutput("import -display " + Display() + " -window root -depth 8 ppm:- 2>/dev/null");
   // P6, width, height, maximum, then the pixels.
   size_t at = 0;
   auto field = [&]() {
