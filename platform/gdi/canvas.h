@@ -54,10 +54,11 @@ bool DrawsPixels();
 HDC CreateWindowDC(user::Window* window);
 void ReleaseWindowDC(HDC dc);
 
-// For tests: the description a font was created from, every font created so
-// far, and how many fonts are alive (not deleted).
+// For tests: the description a font was created from, how many fonts were
+// created so far and the last of them, and how many are alive (not deleted).
 const LOGFONT* FontDescription(HFONT font);
-const std::vector<LOGFONT>& CreatedFonts();
+size_t FontsCreated();
+const LOGFONT& LastCreatedFont();
 int LiveFonts();
 void ResetGdi();
 

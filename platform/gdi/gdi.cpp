@@ -28,7 +28,10 @@ struct DeviceContext {
 struct GdiState {
   std::map<uintptr_t, DeviceContext> contexts;
   std::map<uintptr_t, LOGFONT> fonts;
-  std::vector<LOGFONT> created;
+  // The record tests read: a count and the last one, not every font, since
+  // the meter makes a font at each paint for as long as a run lasts.
+  size_t fontsCreated = 0;
+  LOGFONT lastCreated{};
   uintptr_t nextContext = 0x5000;
   uintptr_t nextFont = 0x7000;
   bool pixels = false;
@@ -138,14 +141,16 @@ const LOGFONT* FontDescription(HFONT font) {
   auto found = State().fonts.find(reinterpret_cast<uintptr_t>(font));
   return found == State().fonts.end() ? nullptr : &found->second;
 }
-const std::vector<LOGFONT>& CreatedFonts() { return State().created; }
+size_t FontsCreated() { return State().fontsCreated; }
+const LOGFONT& LastCreatedFont() { return State().lastCreated; }
 int LiveFonts() { return static_cast<int>(State().fonts.size()); }
 void UsePixels(bool pixels) { State().pixels = pixels; }
 bool DrawsPixels() { return State().pixels; }
 void ResetGdi() {
   State().contexts.clear();
   State().fonts.clear();
-  State().created.clear();
+  State().fontsCreated = 0;
+  State().lastCreated = {};
 }
 
 }  // namespace gdi
@@ -176,7 +181,8 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   uintptr_t value = state.nextFont;
   state.nextFont += 4;
   state.fonts[value] = *font;
-  state.created.push_back(*font);
+  state.fontsCreated++;
+  state.lastCreated = *font;
   return reinterpret_cast<HFONT>(value);
 }
 

@@ -104,10 +104,10 @@ TEST_F(Meter, RangeZeroPaintsEmpty) {
 TEST_F(Meter, FontIsSixPointHelvAndIsDeletedAgain) {
   for (const auto& [profile, height] : {std::pair{"", -8}, std::pair{"[machine]\ndpi = 120\n", -10}}) {
     Start(profile);
-    size_t before = gdi::CreatedFonts().size();
+    size_t before = gdi::FontsCreated();
     Painted();
-    ASSERT_GT(gdi::CreatedFonts().size(), before) << profile;
-    const LOGFONT& font = gdi::CreatedFonts().back();
+    ASSERT_GT(gdi::FontsCreated(), before) << profile;
+    const LOGFONT& font = gdi::LastCreatedFont();
     EXPECT_EQ(font.lfHeight, height) << profile;
     EXPECT_STREQ(font.lfFaceName, "Helv");
     EXPECT_EQ(font.lfWeight, 0);

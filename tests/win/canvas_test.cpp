@@ -83,7 +83,7 @@ TEST(Canvas, FontsKeepTheirDescriptionAndDpiComesFromTheMachine) {
   SelectObject(screen, old);
   EXPECT_TRUE(DeleteObject(font));
   EXPECT_EQ(gdi::LiveFonts(), 0);
-  EXPECT_EQ(gdi::CreatedFonts().back().lfHeight, -10);
+  EXPECT_EQ(gdi::LastCreatedFont().lfHeight, -10);
   DeleteDC(screen);
   machine::Load("");
 }
