@@ -111,7 +111,10 @@ WORD FindMatch(const ResolvedPath& path, NameView view, BYTE allowed, BYTE requi
     return none;
   }
   if (path.name.empty() || !path.exists) return path.name.empty() ? kPathNotFound : none;
-  std::optional<FolderEntry> e = machine::FindHostName(path.folder, path.name);
+  // The walk has found the entry already; other callers' paths are looked up.
+  std::optional<FolderEntry> looked;
+  if (!path.entry) looked = machine::FindHostName(path.folder, path.name);
+  const std::optional<FolderEntry>& e = path.entry ? path.entry : looked;
   if (!e || !StatEntry(path.folder, *e, out)) {
     machine::ForgetFolder(path.folder);
     return none;

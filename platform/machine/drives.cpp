@@ -48,6 +48,7 @@ bool IsAtOrBelow(const std::string& path, const std::string& root) {
 struct KnownPrefix {
   std::string root;                // the drive's root when it was walked (disks change)
   std::vector<std::string> names;  // host folder names below the root
+  std::string hostFolder;          // the root and the names joined
 };
 struct PrefixCache {
   unsigned epoch = ~0u;
@@ -122,6 +123,7 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
   }
   std::string key;
   size_t walked = 0;
+  const KnownPrefix* known = nullptr;  // stands for `folder` until a part changes it
   if (rooted && folderParts > 0) {
     size_t end = trailing ? path.size() : path.find_last_of("\\/");
     key.reserve(end + 3);
@@ -130,7 +132,7 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
     key.append(path.substr(0, end));
     auto hit = cache.folders.find(key);
     if (hit != cache.folders.end() && hit->second.root == *root) {
-      folder = hit->second.names;
+      known = &hit->second;
       walked = folderParts;
     }
   }
@@ -164,15 +166,16 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
   }
   if (!key.empty() && walked == 0 && !missing) {
     if (cache.folders.size() >= kPrefixesKept) cache.folders.clear();
-    cache.folders[key] = KnownPrefix{*root, folder};
+    cache.folders[key] = KnownPrefix{*root, folder, JoinHost(*root, folder)};
   }
   if (parts.empty() || trailing) {
-    r.folder = JoinHost(*root, folder);
+    r.folder = known ? known->hostFolder : JoinHost(*root, folder);
     r.exists = !missing;
     return r;
   }
   std::string_view last = parts.back();
   if (last == "." || last == "..") {
+    if (known) folder = known->names;
     if (last == "..") {
       if (folder.empty()) {
         r.error = kErrorPathNotFound;
@@ -189,7 +192,7 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
     r.exists = !missing;
     return r;
   }
-  r.folder = JoinHost(*root, folder);
+  r.folder = known ? known->hostFolder : JoinHost(*root, folder);
   if (HasWildcards(last)) {
     r.dosName = std::string(view == NameView::Long ? StripTrailing(last) : last);
     if (!allowWildcards) r.error = kErrorPathNotFound;
@@ -207,6 +210,7 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
   if (e) {
     r.name = e->hostName;
     r.exists = true;
+    r.entry = std::move(e);
   } else {
     r.name = codepage::OemToUtf8(name);
   }

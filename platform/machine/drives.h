@@ -37,6 +37,7 @@ struct ResolvedPath {
   std::string name;        // host name of the entry; empty for a drive root or a path ending in a separator
   std::string dosName;     // the last component as given (OEM), a pattern for find-first
   bool exists = false;     // the entry exists
+  std::optional<FolderEntry> entry;  // what the listing holds of it, when it exists and has a name
   bool hasWildcards = false;
   std::string HostPath() const { return name.empty() ? folder : folder == "/" ? "/" + name : folder + "/" + name; }
 };
