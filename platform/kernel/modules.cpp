@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -197,7 +198,7 @@ int GetModuleFileName(HINSTANCE module, LPSTR fileName, int size) {
 
 HMODULE GetModuleHandle(LPCSTR moduleName) {
   if (reinterpret_cast<uintptr_t>(moduleName) < 0x10000) return nullptr;
-  bool isPath = std::string(moduleName).find_first_of("\\/:.") != std::string::npos;
+  bool isPath = std::strpbrk(moduleName, "\\/:.") != nullptr;
   struct stat wantedFile;
   bool wantedExists = false;
   if (isPath) {

@@ -31,7 +31,11 @@ std::string_view StripTrailing(std::string_view name) {
   return name;
 }
 
-bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view s) {
+  for (char c : s)
+    if (c == '*' || c == '?') return true;
+  return false;
+}
 
 // The host folder below which the program's writes are confined; empty: none.
 std::string& ConfinedRoot() {
@@ -125,7 +129,12 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
   size_t walked = 0;
   const KnownPrefix* known = nullptr;  // stands for `folder` until a part changes it
   if (rooted && folderParts > 0) {
-    size_t end = trailing ? path.size() : path.find_last_of("\\/");
+    // The folders' text: up to the last separator (a rooted path has one).
+    size_t end = path.size();
+    if (!trailing) {
+      while (!IsSeparator(path[end - 1])) --end;
+      --end;
+    }
     key.reserve(end + 3);
     key.push_back(static_cast<char>('A' + drive));
     key.push_back(truncate ? 's' : 'l');

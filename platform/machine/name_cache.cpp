@@ -45,16 +45,23 @@ bool FolderTime(const std::string& folder, timespec& out) {
   return true;
 }
 
-bool IsShortChar(unsigned char c) {
-  if (c <= 0x20 || c == 0x7F) return false;
-  if (c >= 0x80) return true;
-  return std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) == std::string_view::npos;
-}
+// Which bytes a short and a long name may hold, one table each: names are
+// checked a character at a time on every lookup and every file made.
+struct NameChars {
+  bool shortOk[256] = {};
+  bool longOk[256] = {};
+  constexpr NameChars() {
+    constexpr std::string_view notShort = "\"*+,./:;<=>?[\\]|", notLong = "\"*/:<>?\\|";
+    for (int c = 0; c < 256; ++c) {
+      shortOk[c] = c > 0x20 && c != 0x7F && (c >= 0x80 || notShort.find(static_cast<char>(c)) == std::string_view::npos);
+      longOk[c] = c >= 0x20 && notLong.find(static_cast<char>(c)) == std::string_view::npos;
+    }
+  }
+};
+constexpr NameChars kNameChars;
 
-bool IsLongChar(unsigned char c) {
-  if (c < 0x20) return false;
-  return std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) == std::string_view::npos;
-}
+bool IsShortChar(unsigned char c) { return kNameChars.shortOk[c]; }
+bool IsLongChar(unsigned char c) { return kNameChars.longOk[c]; }
 
 // The long name DOS shows for a host name; exact is false when a character
 // had to be replaced, or when DOS would not keep the name as it is (a
