@@ -202,9 +202,12 @@ HMODULE GetModuleHandle(LPCSTR moduleName) {
   struct stat wantedFile;
   bool wantedExists = false;
   if (isPath) {
-    // A name the folder listings do not know is no file: no host call.
+    // A name the folder listings do not know is no file: no host call. A
+    // module's file was there before the program started, so the listing
+    // need not be brought in step for a name it lacks (a new file, each time
+    // the program asks before making one).
     bool listed = false;
-    auto wantedHost = machine::DosToHostPath(moduleName, &listed);
+    auto wantedHost = machine::ListedHostPath(moduleName, &listed);
     wantedExists = wantedHost && listed && stat(wantedHost->c_str(), &wantedFile) == 0;
   }
   const kernel::Module* found = kernel::FindModule([&](const kernel::Module& m) {

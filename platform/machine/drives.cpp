@@ -76,7 +76,9 @@ std::string NameAsGiven(std::string_view part, bool truncate) {
 
 // Resolves dosPath. lenient: folders missing on the way are taken as named
 // (for DosToHostPath), instead of failing with "path not found".
-ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, bool lenient) {
+// confirmLastMiss: a last part its folder's listing lacks is confirmed
+// missing by asking whether the folder changed (see FindInFolder).
+ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, bool lenient, bool confirmLastMiss = true) {
   ResolvedPath r;
   if (path.size() > kMaxDosPath) {
     r.error = kErrorPathNotFound;
@@ -215,7 +217,8 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
     return r;
   }
   std::optional<FolderEntry> e;
-  if (!missing) e = find(r.folder, name);
+  if (!missing)
+    e = FindInFolder(r.folder, name, IsAtOrBelow(r.folder, ConfinedRoot()), confirmLastMiss);
   if (e) {
     r.name = e->hostName;
     r.exists = true;
@@ -350,6 +353,13 @@ std::optional<std::string> DosToHostPath(const std::string& dosPath, bool* exist
   ResolvedPath r = Walk(dosPath, OffersLongNames() ? NameView::Long : NameView::Short, false, true);
   if (r.error) return std::nullopt;
   if (exists) *exists = r.exists;
+  return r.HostPath();
+}
+
+std::optional<std::string> ListedHostPath(const std::string& dosPath, bool* listed) {
+  ResolvedPath r = Walk(dosPath, OffersLongNames() ? NameView::Long : NameView::Short, false, true, false);
+  if (r.error) return std::nullopt;
+  *listed = r.exists;
   return r.HostPath();
 }
 

@@ -42,6 +42,10 @@ UINT DriveType(int drive);
 // exists (when given) says whether the entry is there, as the folder
 // listings know it, so that a caller need not ask the host again.
 std::optional<std::string> DosToHostPath(const std::string& dosPath, bool* exists = nullptr);
+// The same, with the last name looked up in its folder's listing as it
+// stands, without asking whether the folder changed since: for questions
+// only an entry present all along can answer yes to.
+std::optional<std::string> ListedHostPath(const std::string& dosPath, bool* listed);
 std::optional<std::string> HostToDosPath(const std::string& hostPath);
 
 // Drive A:'s disk set: which disk of the set is in the drive (1-based; 0 = none).

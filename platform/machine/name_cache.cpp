@@ -503,14 +503,15 @@ const FolderListing* ListFolder(const std::string& hostFolder) { return Listing(
 unsigned FolderPathsEpoch() { return folderPathsEpoch; }
 void ChangeFolderPaths() { ++folderPathsEpoch; }
 
-std::optional<FolderEntry> FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks) {
+std::optional<FolderEntry> FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks,
+                                        bool confirmMiss) {
   FolderListing* listing = Listing(hostFolder);
   if (!listing) {
     ChangeFolderPaths();  // a folder gone: paths through it are walked again
     return std::nullopt;
   }
   long n = Lookup(*listing, oemName);
-  if (n < 0 && !InStep(hostFolder)) {
+  if (n < 0 && confirmMiss && !InStep(hostFolder)) {
     // Changed by someone else since it was read.
     ForgetFolder(hostFolder);
     listing = Listing(hostFolder);

@@ -79,8 +79,10 @@ struct FolderListing {
 const FolderListing* ListFolder(const std::string& hostFolder);
 // Looks a name (OEM, as a DOS function got it, already cut to 8.3 where DOS
 // cuts) up by the three rules. A miss rereads a folder changed since it was
-// listed. hideLinks: a symbolic link counts as no entry at all.
-std::optional<FolderEntry> FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks = false);
+// listed, unless confirmMiss is false: then the listing is taken as it
+// stands. hideLinks: a symbolic link counts as no entry at all.
+std::optional<FolderEntry> FindInFolder(const std::string& hostFolder, std::string_view oemName, bool hideLinks = false,
+                                        bool confirmMiss = true);
 std::optional<FolderEntry> FindHostName(const std::string& hostFolder, const std::string& hostName);
 // Keeps a folder's attributes and times with its entry in the listing.
 void RememberFolderStat(const std::string& hostFolder, const std::string& hostName, const struct stat& st);
