@@ -157,8 +157,9 @@ unsigned char AnsiToOemChar(unsigned char c) { return GetTables().ansiToOem[c]; 
 unsigned char OemUpper(unsigned char c) { return GetTables().oemUpper[c]; }
 
 std::string OemUpper(std::string_view oem) {
+  const auto& upper = GetTables().oemUpper;
   std::string out(oem);
-  for (char& c : out) c = static_cast<char>(OemUpper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
   return out;
 }
 

@@ -68,10 +68,15 @@ bool IsLongChar(unsigned char c) { return kNameChars.longOk[c]; }
 // trailing dot or blank is dropped from every name DOS is given).
 std::string HostToLongName(const std::string& hostName, bool& exact) {
   std::string oem;
+  oem.reserve(hostName.size());
   exact = true;
   for (size_t pos = 0; pos < hostName.size();) {
-    char32_t u = codepage::DecodeUtf8(hostName, pos);
-    auto b = u == 0xFFFD ? std::nullopt : codepage::UnicodeToOem(u);
+    std::optional<unsigned char> b;
+    if (static_cast<unsigned char>(hostName[pos]) < 0x80) {
+      b = static_cast<unsigned char>(hostName[pos++]);  // ASCII is the same in the OEM code page
+    } else if (char32_t u = codepage::DecodeUtf8(hostName, pos); u != 0xFFFD) {
+      b = codepage::UnicodeToOem(u);
+    }
     if (b && IsLongChar(*b)) {
       oem.push_back(static_cast<char>(*b));
     } else {
