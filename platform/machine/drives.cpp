@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "keyboard/codepages.h"
@@ -106,6 +107,7 @@ ResolvedPath Walk(std::string_view path, NameView view, bool allowWildcards, boo
   bool rooted = !path.empty() && IsSeparator(path.front());
   if (!rooted) folder = CurrentFolder(drive);
   std::vector<std::string_view> parts;
+  parts.reserve(1 + static_cast<size_t>(std::count_if(path.begin(), path.end(), IsSeparator)));
   for (size_t pos = 0; pos < path.size();) {
     size_t end = pos;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
