@@ -22,6 +22,20 @@ struct DosRegisters {
 // Issues the function in AH (AX for the 71xxh and 5701h functions).
 void DOS3Call(DosRegisters& regs);
 
+// The record the classic find-first (4Eh) and find-next (4Fh) fill in at
+// the disk transfer address.
+#pragma pack(push, 1)
+struct DosFindRecord {
+  BYTE Reserved[21];  // DOS's own: the search's state
+  BYTE Attribute;
+  WORD Time;
+  WORD Date;
+  DWORD Size;
+  char Name[13];  // 8.3, NUL-terminated
+};
+#pragma pack(pop)
+static_assert(sizeof(DosFindRecord) == 43);
+
 // Not a DOS service: the stand-in's guard for a run that extracts into one
 // folder (OEM path, as the file functions take it). While it is in force,
 // nothing is made or written outside that folder, and below it a symbolic

@@ -31,18 +31,6 @@ constexpr WORD kLongNamesUnsupported = 0x7100;
 // File attributes.
 constexpr BYTE kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kLabel = 0x08, kFolder = 0x10, kArchive = 0x20;
 
-// The find record that 4Eh writes at the disk transfer address.
-#pragma pack(push, 1)
-struct FindRecord {
-  BYTE Reserved[21];
-  BYTE Attribute;
-  WORD Time;
-  WORD Date;
-  DWORD Size;
-  char Name[13];
-};
-#pragma pack(pop)
-static_assert(sizeof(FindRecord) == 43);
 // Bytes of the find data that 714Eh writes.
 constexpr size_t kLongFindDataBytes = 318;
 

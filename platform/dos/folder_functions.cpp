@@ -170,7 +170,7 @@ void FindLabel(DosRegisters& r, const std::string& pattern) {
   size_t sep = pattern.find_last_of("\\/:");
   std::string last = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
   if (!label || !FcbMatch(FcbForm(last.empty() ? "*.*" : last), FcbForm(LabelAsName(*label)))) return Fail(r, kNoMoreFiles);
-  auto* record = reinterpret_cast<FindRecord*>(State().dta);
+  auto* record = reinterpret_cast<DosFindRecord*>(State().dta);
   std::memset(record->Reserved, 0, sizeof record->Reserved);
   record->Reserved[0] = static_cast<BYTE>(drive + 1);
   record->Attribute = kLabel;
@@ -202,7 +202,7 @@ void Function4E(DosRegisters& r) {
   if (path.error) return Fail(r, path.error);
   Found found{};
   if (WORD error = FindMatch(path, NameView::Short, attributes, 0, found)) return Fail(r, error);
-  auto* record = reinterpret_cast<FindRecord*>(State().dta);
+  auto* record = reinterpret_cast<DosFindRecord*>(State().dta);
   std::memset(record->Reserved, 0, sizeof record->Reserved);
   record->Reserved[0] = static_cast<BYTE>(path.drive + 1);
   record->Attribute = found.attributes;

@@ -49,17 +49,6 @@ struct FindDataRecord {
   char ShortName[14];
 };
 static_assert(sizeof(FindDataRecord) == 318);
-
-// The classic DOS find record (disk transfer area of function 4Eh).
-struct DosFindRecord {
-  BYTE Reserved[21];
-  BYTE Attribute;
-  WORD Time;
-  WORD Date;
-  DWORD Size;
-  char Name[13];
-};
-static_assert(sizeof(DosFindRecord) == 43);
 #pragma pack(pop)
 
 // Flag bits of SfxConfig.
