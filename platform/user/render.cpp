@@ -29,6 +29,23 @@ void Blank(gdi::Canvas& canvas, const gdi::CellRange& cells) {
     for (int column = cells.left; column < cells.right; ++column) canvas.Put(column, row, ' ', false);
 }
 
+// The rows a static's text may fill: its own, then those below it that no
+// other visible control reaches into. One character per cell is wider than
+// the platform's proportional fonts, so a text may wrap into more lines than
+// its rectangle was made for; they run on rather than be lost.
+int TextRowsEnd(Window* control, const gdi::CellRange& cells, int canvasRows) {
+  Window* parent = control->parent;
+  int end = cells.bottom;
+  for (; end < canvasRows && parent; ++end) {
+    for (Window* other : parent->children) {
+      if (other == control || !IsWindowVisible(other->handle)) continue;
+      gdi::CellRange c = CellsOfControl(other);
+      if (!c.Empty() && c.top <= end && end < c.bottom && c.left < cells.right && cells.left < c.right) return end;
+    }
+  }
+  return end;
+}
+
 }  // namespace
 
 std::vector<std::string> WrapText(const std::string& text, int width) {
@@ -79,7 +96,9 @@ void DrawStandardControl(Window* control) {
     case ControlKind::Static: {
       auto lines = WrapText(text, width);
       int align = control->style & 0x3;  // SS_LEFT, SS_CENTER, SS_RIGHT
-      for (int i = 0; i < static_cast<int>(lines.size()) && cells.top + i < cells.bottom; ++i) {
+      int rowsEnd = TextRowsEnd(control, cells, canvas.rows);
+      Blank(canvas, {cells.left, cells.bottom, cells.right, rowsEnd});  // what a longer text ran on into
+      for (int i = 0; i < static_cast<int>(lines.size()) && cells.top + i < rowsEnd; ++i) {
         int pad = width - static_cast<int>(lines[i].size());
         int column = cells.left + (align == SS_CENTER ? pad / 2 : align == SS_RIGHT ? pad : 0);
         PutText(canvas, column, cells.top + i, lines[i], cells.right);

@@ -197,6 +197,8 @@ TEST_F(TerminalScreen, PasswordIsMaskedAndAWrongOneEndsTheRun) {
   Start();
   tmux_->Keys("Enter");
   ASSERT_TRUE(tmux_->WaitFor("Korvex Self-Extractor - Kennwort")) << tmux_->Screen();
+  EXPECT_NE(tmux_->Screen().find("Bitte geben Sie das Kennwort ein:"), std::string::npos)
+      << "the prompt's last line runs on below its rectangle\n" << tmux_->Screen();
   tmux_->Text(wrong);
   ASSERT_TRUE(tmux_->WaitFor("[" + std::string(wrong.size(), '*') + " ")) << tmux_->Screen();
   EXPECT_EQ(tmux_->Screen().find(wrong), std::string::npos) << "never in clear";

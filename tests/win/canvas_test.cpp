@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "screen/screen.h"
 #include "template_builder.h"
+#include "user/render.h"
 #include "user/window_manager.h"
 #include "win16.h"
 
@@ -148,6 +149,30 @@ TEST(Canvas, ClippedTextStaysInsideItsRectangle) {
   EXPECT_EQ(rows[0], "  CDEF              ");
   EXPECT_EQ(rows[1], "01234567890123456789");
   DestroyWindow(window);
+}
+
+
+// A static's text that wraps into more lines than its rectangle holds runs
+// on into rows below that no control covers, and stops at one that does.
+TEST(Canvas, StaticTextRunsOnIntoFreeRowsBelow) {
+  machine::Load("");
+  screen::UseScript("");
+  for (bool fieldRightBelow : {false, true}) {
+    user::Window* top = user::CreateWindowRecord("#32770", "T", WS_POPUP | WS_CAPTION | WS_VISIBLE, {0, 0, 120, 100}, nullptr,
+                                                 nullptr, 0);
+    // Ten columns and two rows: the text needs three.
+    user::CreateWindowRecord("STATIC", "eins zwei drei vier fuenf", WS_CHILD | WS_VISIBLE, {0, 0, 60, 26}, top,
+                             nullptr, 1);
+    int fieldTop = fieldRightBelow ? 26 : 52;
+    user::CreateWindowRecord("EDIT", "", WS_CHILD | WS_VISIBLE, {0, fieldTop, 60, fieldTop + 13}, top, nullptr, 2);
+    user::RenderWindow(top);
+    auto rows = top->canvas->TextRows();
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0].substr(0, 10), "eins zwei ");
+    EXPECT_EQ(rows[1].substr(0, 10), "drei vier ");
+    EXPECT_EQ(rows[2].substr(0, 10), fieldRightBelow ? "[        ]" : "fuenf     ");
+    DestroyWindow(top->handle);
+  }
 }
 
 }  // namespace
