@@ -394,14 +394,22 @@ int GetSystemMetrics(int index) {
 }
 
 DWORD GetSysColor(int index) {
-  // The platform's default colour scheme; COLORREF is 00BBGGRRh.
-  static const DWORD kColors[] = {
+  // The platform's default colour schemes; COLORREF is 00BBGGRRh. Windows 95
+  // greys the menus, the inactive captions and the workspace that 3.1 shows white.
+  static const DWORD kWindows31[] = {
       0xC0C0C0, 0x808000, 0x800000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF,
       0xC0C0C0, 0xC0C0C0, 0xFFFFFF, 0x800000, 0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080, 0x000000, 0x000000,
       0xFFFFFF,
   };
-  if (index < 0 || static_cast<size_t>(index) >= std::size(kColors)) return 0;
-  return kColors[index];
+  static const DWORD kWindows95[] = {
+      0xC0C0C0, 0x808000, 0x800000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF,
+      0xC0C0C0, 0xC0C0C0, 0x808080, 0x800000, 0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080, 0x000000, 0xC0C0C0,
+      0xFFFFFF,
+  };
+  static_assert(std::size(kWindows31) == std::size(kWindows95));
+  if (index < 0 || static_cast<size_t>(index) >= std::size(kWindows31)) return 0;
+  bool windows95 = HIBYTE(machine::VersionWord()) >= 95;  // version 3.95
+  return windows95 ? kWindows95[index] : kWindows31[index];
 }
 
 HWND GetLastActivePopup(HWND handle) {

@@ -158,16 +158,17 @@ TEST(BitmapFonts, ALogfontGetsTheLargestFontNotTallerThanAskedFor) {
   EXPECT_EQ(&gdi::DialogFont(), &gdi::fonts::Sans10);
 }
 
-TEST_F(Pixels, DialogFaceAndFrameFollowTheWindowsVersion) {
+TEST_F(Pixels, DialogFaceFrameAndColoursFollowTheWindowsVersion) {
   struct Case {
     const char* profile;
     bool threeD;
     COLORREF face;
+    COLORREF inactiveCaption;
   };
   const Case cases[] = {
-      {"[machine]\nwindows = 3.1\n", false, 0xFFFFFF},
-      {"[machine]\nwindows = nt\n", false, 0xFFFFFF},
-      {"[machine]\nwindows = 95\n", true, 0xC0C0C0},
+      {"[machine]\nwindows = 3.1\n", false, 0xFFFFFF, 0xFFFFFF},
+      {"[machine]\nwindows = nt\n", false, 0xFFFFFF, 0xFFFFFF},
+      {"[machine]\nwindows = 95\n", true, 0xC0C0C0, 0x808080},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
@@ -177,7 +178,8 @@ TEST_F(Pixels, DialogFaceAndFrameFollowTheWindowsVersion) {
     EXPECT_EQ(At(100, 30), c.face);
     EXPECT_EQ(window_->surface->At(60, 4 + 16), GetSysColor(2)) << "the active caption";
     user::PaintWindowPixels(window_, false);
-    EXPECT_EQ(window_->surface->At(60, 4 + 16), GetSysColor(3)) << "the inactive caption";
+    EXPECT_EQ(window_->surface->At(60, 4 + 16), c.inactiveCaption) << "the inactive caption";
+    EXPECT_EQ(GetSysColor(3), c.inactiveCaption);
   }
 }
 
