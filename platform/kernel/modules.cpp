@@ -121,9 +121,16 @@ const std::vector<Module>& OtherModules() {
   return table.modules;
 }
 
-Module OwnModule() {
-  Module own{reinterpret_cast<uintptr_t>(OwnInstance()), "", OwnDosPath()};
-  own.name = BaseName(own.dosPath);
+// Made again only when the program's path changes: the program asks for a
+// module by its file before every file it extracts.
+const Module& OwnModule() {
+  static Module own;
+  const uintptr_t handle = reinterpret_cast<uintptr_t>(OwnInstance());
+  const std::string& dosPath = Paths().ownDosPath;
+  if (own.handle != handle || own.dosPath != dosPath) {
+    own = Module{handle, "", dosPath};
+    own.name = BaseName(dosPath);
+  }
   return own;
 }
 
@@ -145,8 +152,8 @@ const Module* FindModule(Match match) {
   static Module found;  // the program has one thread
   for (const auto& candidate : OtherModules())
     if (match(candidate)) return &(found = candidate);
-  found = OwnModule();
-  return match(found) ? &found : nullptr;
+  const Module& own = OwnModule();
+  return match(own) ? &(found = own) : nullptr;
 }
 
 // The fake 3-D controls library: it records what the program asks of it.
