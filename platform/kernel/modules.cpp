@@ -92,8 +92,6 @@ const PathCache& Paths() {
   return paths;
 }
 
-std::string OwnDosPath() { return Paths().ownDosPath; }
-
 std::string SystemDosPath(const char* file) { return Paths().systemFolder + file; }
 
 std::string BaseName(const std::string& path) {
