@@ -41,6 +41,7 @@ inline uint64_t Load64(const BYTE* p) {
 
 inline void Copy8(BYTE* to, const BYTE* from) { std::memcpy(to, from, 8); }
 inline void Copy4(BYTE* to, const BYTE* from) { std::memcpy(to, from, 4); }
+inline void Copy16(BYTE* to, const BYTE* from) { std::memcpy(to, from, 16); }
 
 // One piece of a match: n bytes from `from` to `to` inside the window, with
 // the effect of a forward byte-by-byte copy. Writes only the n bytes.
@@ -166,9 +167,20 @@ inline void Store64(BYTE* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 // bytes or more from eight or more back end with a group that overlaps the
 // one before; shorter ones write past the match, and the eight bytes there
 // (older window contents that later copies and streams may read) are put
-// back. `distance` is how far the source lies behind the destination, or 8
-// for a source that the writes do not reach.
+// back. `distance` is how far the source lies behind the destination, or
+// SourceClear for a source that the writes do not reach.
+constexpr unsigned SourceClear = 16;
 inline void CopyWords(BYTE* to, const BYTE* from, unsigned distance, unsigned length) {
+  if (distance >= 16 && length >= 16) {
+    // The same in groups of sixteen where the source lies that far back.
+    unsigned done = 0;
+    do {
+      Copy16(to + done, from + done);
+      done += 16;
+    } while (done + 16 < length);
+    Copy16(to + length - 16, from + length - 16);
+    return;
+  }
   if (distance >= 8 && length >= 8) {
     // Groups of eight read only bytes that are final; the last group ends
     // with the match and writes some bytes again with the values they have.
@@ -407,7 +419,7 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
         // does not wrap and lies clear of what the copy writes.
         unsigned source = (pos - distance) & (WINDOW_SIZE - 1);
         if (source + length <= WINDOW_SIZE && source >= pos + length + 8) {
-          CopyWords(window + pos, window + source, 8, length);
+          CopyWords(window + pos, window + source, SourceClear, length);
           pos += length;
         } else {
           pos = CopyMatchInPieces(window, pos, source, length);
