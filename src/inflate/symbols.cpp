@@ -162,16 +162,24 @@ inline uint64_t Mask(unsigned n) { return (uint64_t{1} << n) - 1; }
 
 inline void Store64(BYTE* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
-// A match copy inside the window whose destination ends at least eight bytes
-// before the end of the window block, eight bytes at a time. Copies of eight
-// bytes or more from eight or more back end with a group that overlaps the
-// one before; shorter ones write past the match, and the eight bytes there
-// (older window contents that later copies and streams may read) are put
-// back. `distance` is how far the source lies behind the destination, or
+// A match copy inside the window whose destination ends at least sixteen
+// bytes before the end of the window block, sixteen or eight bytes at a time.
+// Long copies end with a group that overlaps the one before; short ones and
+// runs of a short period write past the match, and the bytes there (older
+// window contents that later copies and streams may read) are put back.
+// `distance` is how far the source lies behind the destination, or
 // SourceClear for a source that the writes do not reach.
 constexpr unsigned SourceClear = 16;
 inline void CopyWords(BYTE* to, const BYTE* from, unsigned distance, unsigned length) {
-  if (distance >= 16 && length >= 16) {
+  if (distance >= 16 && length <= 16) {
+    // One group of sixteen; the bytes it writes past the match are put back.
+    BYTE behind[16];
+    std::memcpy(behind, to + length, 16);
+    Copy16(to, from);
+    std::memcpy(to + length, behind, 16);
+    return;
+  }
+  if (distance >= 16) {
     // The same in groups of sixteen where the source lies that far back.
     unsigned done = 0;
     do {
@@ -418,7 +426,7 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
         // From the older part of the window: in one piece when the source
         // does not wrap and lies clear of what the copy writes.
         unsigned source = (pos - distance) & (WINDOW_SIZE - 1);
-        if (source + length <= WINDOW_SIZE && source >= pos + length + 8) {
+        if (source + length + 16 <= SLIDE_WINDOW_BYTES && source >= pos + length + 8) {
           CopyWords(window + pos, window + source, SourceClear, length);
           pos += length;
         } else {
