@@ -114,13 +114,28 @@ void PairLiterals(uint32_t* fast) {
   }
 }
 
+// Whether two literal codes fit the lookup together: only if the shortest
+// literal code, which sits in the root table, fits twice.
+bool LiteralsCanPair(const CodeEntry* table, int width) {
+  if (table == nullptr || width <= 0) return false;
+  unsigned shortest = MaxCodeBits + 1;
+  const uint32_t rootSize = uint32_t{1} << width;
+  for (uint32_t i = 0; i < rootSize; i++) {
+    const unsigned bits = table[i].Op == OpLiteral && table[i].Value < 256 ? table[i].Bits : MaxCodeBits + 1;
+    shortest = bits < shortest ? bits : shortest;
+  }
+  return 2 * shortest <= FastLiteralBits;
+}
+
 }  // namespace
 
 void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
                      int distanceBits, bool pairLiterals) {
   Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther,
        [](const CodeEntry& e, unsigned used, unsigned reach) { return LiteralLengthEntry(e, used, reach); });
-  if (pairLiterals) PairLiterals(fast.literal);
+  // Random and already compressed data give literal codes of seven bits and
+  // more: no two fit, and the pass is saved.
+  if (pairLiterals && LiteralsCanPair(literalTable, literalBits)) PairLiterals(fast.literal);
   Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastOther,
        [](const CodeEntry& e, unsigned used, unsigned reach) { return DistanceEntry(e, used, reach); });
 }
