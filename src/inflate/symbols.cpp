@@ -303,11 +303,11 @@ __attribute__((noinline)) int SymbolThroughTables(FastState& f, const BlockCodes
 // exact path would have left them.
 __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, const FastTables& fast,
                                                                  const BlockCodes& codes, BYTE* window) {
-  // Far enough from the window's end that three literal entries (six bytes),
-  // or a match of 258 bytes after one literal entry with the eight bytes its
-  // copy puts back, all fit.
+  // Far enough from the window's end that three literals, or a match of 258
+  // bytes after one literal with the eight bytes its copy puts back, all fit.
   constexpr unsigned FastPosLimit = WINDOW_SIZE - 262;
-  static_assert(FastPosLimit + 2 + MaxMatchLength + 8 <= SLIDE_WINDOW_BYTES);
+  static_assert(FastPosLimit + 3 < WINDOW_SIZE && FastPosLimit + 1 + MaxMatchLength < WINDOW_SIZE);
+  static_assert(FastPosLimit + 1 + MaxMatchLength + 8 <= SLIDE_WINDOW_BYTES);
   const BYTE* const start = Sfx.InputCursor;
   const BYTE* const end = start + Sfx.InputCount;
   const BYTE* in = start;
@@ -341,13 +341,7 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
     in += 7 - ((count & 63) >> 3);
     count |= 56;
   };
-  auto putLiterals = [&](uint32_t entry) {
-    // One or two literals; a single one is stored twice at the same place.
-    const unsigned pair = (entry >> FastPairShift) & 1;
-    window[pos] = static_cast<BYTE>(entry >> FastValueShift);
-    window[pos + pair] = static_cast<BYTE>(entry >> 24);
-    pos += 1 + pair;
-  };
+  auto putLiteral = [&](uint32_t entry) { window[pos++] = static_cast<BYTE>(entry >> FastValueShift); };
   // The slow routines work on the state in memory.
   auto slow = [&](auto routine) {
     FastState f = {bits, count & 63, ahead, pos};
@@ -376,18 +370,18 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
       }
       if (entry & FastLiteral) {
         dropEntry(entry);
-        putLiterals(entry);
+        putLiteral(entry);
         // At least 45 bits are left: enough for another literal entry, or for
         // a whole length/distance pair of the fast tables.
         entry = fast.literal[bits & Mask(FastLiteralBits)];
         if (entry & FastLiteral) {
           dropEntry(entry);
-          putLiterals(entry);
+          putLiteral(entry);
           // At least 34 bits are left: room for a third literal entry.
           entry = fast.literal[bits & Mask(FastLiteralBits)];
           if (entry & FastLiteral) {
             dropEntry(entry);
-            putLiterals(entry);
+            putLiteral(entry);
           }
           if (!roomForRefill()) break;
           refill();
@@ -479,13 +473,7 @@ int DecodeSymbolsFast(DecodeState& s, const FastTables& fast, const BlockCodes& 
 
 int DecodeSymbols(const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits, int distanceBits) {
   static FastTables fast;
-  // A block holds no more than the input left, so a short rest (a small
-  // file) is decoded without paired literals.
-  constexpr int PairingInputBytes = 4096;
-  const DWORD inputLeft = static_cast<DWORD>(Sfx.InputCount > 0 ? Sfx.InputCount : 0) +
-                          (Sfx.MemoryMode ? 0 : Sfx.CurrentHeader.CompressedSize);
-  if (literalTable != nullptr)
-    BuildFastTables(fast, literalTable, distanceTable, literalBits, distanceBits, inputLeft >= PairingInputBytes);
+  if (literalTable != nullptr) BuildFastTables(fast, literalTable, distanceTable, literalBits, distanceBits);
   return DecodeSymbolsWith(fast, literalTable, distanceTable, literalBits, distanceBits);
 }
 
