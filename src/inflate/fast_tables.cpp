@@ -45,9 +45,8 @@ uint32_t Entry(unsigned code, unsigned extra, unsigned reach, uint32_t value) {
 }
 
 inline uint32_t LiteralLengthEntry(const CodeEntry& e, unsigned used, unsigned reach) {
-  if (e.Op == OpLiteral && e.Value < 256)  // no code field: bit 11 would mark a second literal
-    return used | (reach << FastReachShift) | FastLiteral | (uint32_t{e.Value} << FastValueShift) |
-           (uint32_t{e.Value} << 24);
+  if (e.Op == OpLiteral && e.Value < 256)
+    return used | (reach << FastReachShift) | FastLiteral | (uint32_t{e.Value} << FastValueShift);
   if (e.Op <= MaxLengthExtra && e.Value < 512) return Entry(used, e.Op, reach, e.Value);
   return FastOther;
 }
@@ -93,34 +92,12 @@ void Fill(uint32_t* fast, unsigned fastBits, const CodeEntry* table, int width, 
   }
 }
 
-// Entries whose literal leaves room for a second literal within the lookup
-// carry both. Downwards, so that the entry for the second code (at a smaller
-// index) still holds one literal when it is read. Without branches on the
-// entries: the loop runs for every block, and its tests would mispredict.
-void PairLiterals(uint32_t* fast) {
-  const uint32_t size = uint32_t{1} << FastLiteralBits;
-  for (uint32_t i = size; i-- > 0;) {
-    const uint32_t first = fast[i];
-    const unsigned firstBits = first & FastDropBits;
-    const uint32_t second = fast[i >> firstBits];  // first itself when it drops nothing
-    const unsigned secondBits = second & FastDropBits;
-    const bool pair = (first & second & FastLiteral) != 0 && firstBits + secondBits <= FastLiteralBits;
-    const unsigned firstReach = (first >> FastReachShift) & FastReachMask;
-    const unsigned secondReach = firstBits + ((second >> FastReachShift) & FastReachMask);
-    const unsigned reach = firstReach > secondReach ? firstReach : secondReach;
-    const uint32_t paired = (firstBits + secondBits) | (reach << FastReachShift) | (1u << FastPairShift) |
-                            FastLiteral | (first & (0xFFu << FastValueShift)) | (second & (0xFFu << 24));
-    fast[i] = pair ? paired : first;
-  }
-}
-
 }  // namespace
 
 void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
-                     int distanceBits, bool pairLiterals) {
+                     int distanceBits) {
   Fill(fast.literal, FastLiteralBits, literalTable, literalBits, FastOther,
        [](const CodeEntry& e, unsigned used, unsigned reach) { return LiteralLengthEntry(e, used, reach); });
-  if (pairLiterals) PairLiterals(fast.literal);
   Fill(fast.distance, FastDistanceBits, distanceTable, distanceBits, FastOther,
        [](const CodeEntry& e, unsigned used, unsigned reach) { return DistanceEntry(e, used, reach); });
 }

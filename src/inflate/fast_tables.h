@@ -1,7 +1,7 @@
 // Lookup tables for the fast path of DecodeSymbols, made from a block's
 // decoding tables: one lookup of the next 11 (literal/length) or 8 (distance)
-// input bits gives what the decoding tables give after all their links, up
-// to two literals at once, and how far the lookups reach into the input.
+// input bits gives what the decoding tables give after all their links, and
+// how far the lookups reach into the input.
 // They live in the program's data, not in the local heap.
 #pragma once
 #include <cstdint>
@@ -12,17 +12,15 @@ constexpr unsigned FastLiteralBits = 11;
 constexpr unsigned FastDistanceBits = 8;
 
 // A literal/length entry:
-//   bits 0-4   input bits to drop: the code (both codes for two literals)
-//              and a length's extra bits; bit 5 stays 0 in every entry
-//              that is dropped, so the low six bits are the shift
+//   bits 0-4   input bits to drop: the code and a length's extra bits;
+//              bit 5 stays 0 in every entry that is dropped, so the low
+//              six bits are the shift
 //   bit 5      any other case (end of block, invalid code, a code longer
 //              than the lookup): decoded through the decoding tables
 //   bits 6-10  how far the lookups needed input bits, from the entry's start
-//   bits 11-14 the code's own bits (a length's extra bits follow them);
-//              for literals, bit 11 marks two literals
+//   bits 11-14 a length's own code bits (its extra bits follow them)
 //   bit 15     literal
-//   bits 16-23 the (first) literal, or bits 16-24 a length's base
-//   bits 24-31 the second literal (the first again for one literal)
+//   bits 16-23 the literal, or bits 16-24 a length's base
 // A distance entry: the same bits 0-14 (the reach counting the extra bits
 // too), bits 16-30 the distance's base.
 constexpr uint32_t FastDropBits = 0x1F;
@@ -31,7 +29,6 @@ constexpr unsigned FastReachShift = 6;
 constexpr uint32_t FastReachMask = 0x1F;
 constexpr unsigned FastCodeShift = 11;
 constexpr uint32_t FastCodeMask = 0x0F;
-constexpr unsigned FastPairShift = 11;
 constexpr uint32_t FastLiteral = 1u << 15;
 constexpr unsigned FastValueShift = 16;
 
@@ -50,11 +47,8 @@ struct FastTables {
   uint32_t distance[1u << FastDistanceBits];
 };
 
-// pairLiterals: also make the entries that carry two literals; that pass
-// costs as much as decoding a few thousand literals, so a short block does
-// without it.
 void BuildFastTables(FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits,
-                     int distanceBits, bool pairLiterals = true);
+                     int distanceBits);
 
 // DecodeSymbols with fast tables made from the same decoding tables.
 int DecodeSymbolsWith(const FastTables& fast, const CodeEntry* literalTable, const CodeEntry* distanceTable,

@@ -41,6 +41,7 @@ inline uint64_t Load64(const BYTE* p) {
 
 inline void Copy8(BYTE* to, const BYTE* from) { std::memcpy(to, from, 8); }
 inline void Copy4(BYTE* to, const BYTE* from) { std::memcpy(to, from, 4); }
+inline void Copy16(BYTE* to, const BYTE* from) { std::memcpy(to, from, 16); }
 
 // One piece of a match: n bytes from `from` to `to` inside the window, with
 // the effect of a forward byte-by-byte copy. Writes only the n bytes.
@@ -161,14 +162,33 @@ inline uint64_t Mask(unsigned n) { return (uint64_t{1} << n) - 1; }
 
 inline void Store64(BYTE* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
-// A match copy inside the window whose destination ends at least eight bytes
-// before the end of the window block, eight bytes at a time. Copies of eight
-// bytes or more from eight or more back end with a group that overlaps the
-// one before; shorter ones write past the match, and the eight bytes there
-// (older window contents that later copies and streams may read) are put
-// back. `distance` is how far the source lies behind the destination, or 8
-// for a source that the writes do not reach.
+// A match copy inside the window whose destination ends at least sixteen
+// bytes before the end of the window block, sixteen or eight bytes at a time.
+// Long copies end with a group that overlaps the one before; short ones and
+// runs of a short period write past the match, and the bytes there (older
+// window contents that later copies and streams may read) are put back.
+// `distance` is how far the source lies behind the destination, or
+// SourceClear for a source that the writes do not reach.
+constexpr unsigned SourceClear = 16;
 inline void CopyWords(BYTE* to, const BYTE* from, unsigned distance, unsigned length) {
+  if (distance >= 16 && length <= 16) {
+    // One group of sixteen; the bytes it writes past the match are put back.
+    BYTE behind[16];
+    std::memcpy(behind, to + length, 16);
+    Copy16(to, from);
+    std::memcpy(to + length, behind, 16);
+    return;
+  }
+  if (distance >= 16) {
+    // The same in groups of sixteen where the source lies that far back.
+    unsigned done = 0;
+    do {
+      Copy16(to + done, from + done);
+      done += 16;
+    } while (done + 16 < length);
+    Copy16(to + length - 16, from + length - 16);
+    return;
+  }
   if (distance >= 8 && length >= 8) {
     // Groups of eight read only bytes that are final; the last group ends
     // with the match and writes some bytes again with the values they have.
@@ -283,11 +303,11 @@ __attribute__((noinline)) int SymbolThroughTables(FastState& f, const BlockCodes
 // exact path would have left them.
 __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, const FastTables& fast,
                                                                  const BlockCodes& codes, BYTE* window) {
-  // Far enough from the window's end that three literal entries (six bytes),
-  // or a match of 258 bytes after one literal entry with the eight bytes its
-  // copy puts back, all fit.
+  // Far enough from the window's end that three literals, or a match of 258
+  // bytes after one literal with the eight bytes its copy puts back, all fit.
   constexpr unsigned FastPosLimit = WINDOW_SIZE - 262;
-  static_assert(FastPosLimit + 2 + MaxMatchLength + 8 <= SLIDE_WINDOW_BYTES);
+  static_assert(FastPosLimit + 3 < WINDOW_SIZE && FastPosLimit + 1 + MaxMatchLength < WINDOW_SIZE);
+  static_assert(FastPosLimit + 1 + MaxMatchLength + 8 <= SLIDE_WINDOW_BYTES);
   const BYTE* const start = Sfx.InputCursor;
   const BYTE* const end = start + Sfx.InputCount;
   const BYTE* in = start;
@@ -321,13 +341,7 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
     in += 7 - ((count & 63) >> 3);
     count |= 56;
   };
-  auto putLiterals = [&](uint32_t entry) {
-    // One or two literals; a single one is stored twice at the same place.
-    const unsigned pair = (entry >> FastPairShift) & 1;
-    window[pos] = static_cast<BYTE>(entry >> FastValueShift);
-    window[pos + pair] = static_cast<BYTE>(entry >> 24);
-    pos += 1 + pair;
-  };
+  auto putLiteral = [&](uint32_t entry) { window[pos++] = static_cast<BYTE>(entry >> FastValueShift); };
   // The slow routines work on the state in memory.
   auto slow = [&](auto routine) {
     FastState f = {bits, count & 63, ahead, pos};
@@ -356,18 +370,18 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
       }
       if (entry & FastLiteral) {
         dropEntry(entry);
-        putLiterals(entry);
+        putLiteral(entry);
         // At least 45 bits are left: enough for another literal entry, or for
         // a whole length/distance pair of the fast tables.
         entry = fast.literal[bits & Mask(FastLiteralBits)];
         if (entry & FastLiteral) {
           dropEntry(entry);
-          putLiterals(entry);
+          putLiteral(entry);
           // At least 34 bits are left: room for a third literal entry.
           entry = fast.literal[bits & Mask(FastLiteralBits)];
           if (entry & FastLiteral) {
             dropEntry(entry);
-            putLiterals(entry);
+            putLiteral(entry);
           }
           if (!roomForRefill()) break;
           refill();
@@ -406,8 +420,8 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
         // From the older part of the window: in one piece when the source
         // does not wrap and lies clear of what the copy writes.
         unsigned source = (pos - distance) & (WINDOW_SIZE - 1);
-        if (source + length <= WINDOW_SIZE && source >= pos + length + 8) {
-          CopyWords(window + pos, window + source, 8, length);
+        if (source + length + 16 <= SLIDE_WINDOW_BYTES && source >= pos + length + 8) {
+          CopyWords(window + pos, window + source, SourceClear, length);
           pos += length;
         } else {
           pos = CopyMatchInPieces(window, pos, source, length);
@@ -459,13 +473,7 @@ int DecodeSymbolsFast(DecodeState& s, const FastTables& fast, const BlockCodes& 
 
 int DecodeSymbols(const CodeEntry* literalTable, const CodeEntry* distanceTable, int literalBits, int distanceBits) {
   static FastTables fast;
-  // A block holds no more than the input left, so a short rest (a small
-  // file) is decoded without paired literals.
-  constexpr int PairingInputBytes = 4096;
-  const DWORD inputLeft = static_cast<DWORD>(Sfx.InputCount > 0 ? Sfx.InputCount : 0) +
-                          (Sfx.MemoryMode ? 0 : Sfx.CurrentHeader.CompressedSize);
-  if (literalTable != nullptr)
-    BuildFastTables(fast, literalTable, distanceTable, literalBits, distanceBits, inputLeft >= PairingInputBytes);
+  if (literalTable != nullptr) BuildFastTables(fast, literalTable, distanceTable, literalBits, distanceBits);
   return DecodeSymbolsWith(fast, literalTable, distanceTable, literalBits, distanceBits);
 }
 

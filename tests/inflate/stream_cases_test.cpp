@@ -209,7 +209,8 @@ TEST_F(StreamCases, DistancesBeforeTheStreamReadTheWindow) {
 }
 
 TEST_F(StreamCases, ShortCopiesLeaveTheWindowBehindThemAlone) {
-  // A window full of a pattern, then short copies of every small distance:
+  // A window full of a pattern, then short copies of every small distance
+  // and lengths around the copy groups of eight and sixteen bytes:
   // the window bytes just past each copy must keep the pattern, as a copy
   // from 32767 bytes back and the next stream (reading before its start) see.
   Bytes pattern(32768);
@@ -229,12 +230,17 @@ TEST_F(StreamCases, ShortCopiesLeaveTheWindowBehindThemAlone) {
     w.FixedCopy(length, distance);
     for (unsigned i = 0; i < length; i++, pos++) window[pos] = window[(pos - distance) & 32767];
   };
-  for (char c : std::string("abcdefghijklmnop")) literal(static_cast<BYTE>(c));
-  for (unsigned distance = 1; distance <= 16; distance++)
-    for (unsigned length : {3u, 5u, 7u, 8u, 9u, 15u}) {
+  for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789")) literal(static_cast<BYTE>(c));
+  for (unsigned distance : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 31u, 32u, 33u})
+    for (unsigned length : {3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u}) {
       copy(length, distance);
       copy(10, 32767);  // the bytes just past the copy, from the window
     }
+  // Sources in the older part of the window that end at its end.
+  for (unsigned length : {3u, 8u, 15u, 16u, 17u, 40u}) {
+    copy(length, static_cast<unsigned>(pos) + length);
+    copy(10, 32767);
+  }
   for (int i = 0; i < 40; i++) literal(static_cast<BYTE>('0' + i % 10));
   w.FixedLiteral(256);
   Decoded d = DecodeInMemory(w.bytes, pos);
