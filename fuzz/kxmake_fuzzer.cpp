@@ -19,15 +19,22 @@ namespace {
 
 const std::string kPassword = "geheim";
 
-// A descriptor from which kxmake test reads the password, as --password-fd gives it.
-int PasswordDescriptor() {
-  int ends[2];
-  if (pipe(ends) != 0) std::abort();
-  std::string line = kPassword + "\n";
-  if (write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
-  close(ends[1]);
-  return ends[0];
-}
+// A descriptor from which kxmake test reads the password, as --password-fd
+// gives it; closed again however the test ends.
+struct PasswordPipe {
+  int fd = -1;
+  PasswordPipe() {
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    std::string line = kPassword + "\n";
+    if (write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
+    close(ends[1]);
+    fd = ends[0];
+  }
+  ~PasswordPipe() { close(fd); }
+  PasswordPipe(const PasswordPipe&) = delete;
+  PasswordPipe& operator=(const PasswordPipe&) = delete;
+};
 
 void InfoListTest(const std::string& bytes) {
   try {
@@ -42,9 +49,9 @@ void InfoListTest(const std::string& bytes) {
       (void)ListEntries(file);
     } catch (const std::exception&) {
     }
-    PasswordSource source{PasswordDescriptor()};
+    PasswordPipe pipe;
+    PasswordSource source{pipe.fd};
     (void)TestFinished(file, source);
-    close(source.fd);
   } catch (const std::exception&) {
   }
 }
