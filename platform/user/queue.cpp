@@ -68,8 +68,10 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     }
   }
   if (InRange(WM_PAINT, first, last)) {
-    for (Window* window : AllWindows()) {
-      if (!window->needsPaint || !ForWindow(filter, window->handle) || !IsWindowVisible(window->handle)) continue;
+    Window* window = FirstWindow([filter](const Window& w) {
+      return w.needsPaint && ForWindow(filter, w.handle) && IsWindowVisible(w.handle);
+    });
+    if (window) {
       *out = MSG{window->handle, WM_PAINT, 0, 0, Now(), {}};
       return true;
     }

@@ -2,6 +2,7 @@
 // the focus, the modal stack, and the layout of dialog units on the screen.
 // Shared by the USER functions, the GDI canvas and the headless screen.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,9 @@ namespace user {
 
 // Every live window, in creation order.
 std::vector<Window*> AllWindows();
+// The first of them that pick accepts, without copying the list: the queue
+// looks for a window to paint each time the busy program polls.
+Window* FirstWindow(const std::function<bool(const Window&)>& pick);
 // Timers and queued messages of a window that goes away.
 void ForgetQueuedFor(HWND window);
 // The next message for the modal loops (any window, removed); false when the

@@ -86,6 +86,12 @@ std::vector<Window*> AllWindows() {
   return all;
 }
 
+Window* FirstWindow(const std::function<bool(const Window&)>& pick) {
+  for (auto& [value, window] : State().windows)
+    if (pick(*window)) return window.get();
+  return nullptr;
+}
+
 Window* TopLevelOf(Window* window) {
   while (window && window->parent) window = window->parent;
   return window;
