@@ -59,6 +59,14 @@ run_fuzzer() {
   [ "$result" -eq 0 ] || [ "$result" -eq 72 ]
 }
 
+# The targets make their sandboxes below TMPDIR for every input: kept in
+# memory, the kxmake target runs several times as many inputs a second as
+# on a disk (about 5,000 against 1,000 here).
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=$(mktemp -d /dev/shm/kxfuzz.XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1
 findings=build-fuzz/fuzz/findings
