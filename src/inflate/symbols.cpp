@@ -418,9 +418,10 @@ __attribute__((always_inline)) inline int DecodeSymbolsFastBody(DecodeState& s, 
         pos += length;
       } else {
         // From the older part of the window: in one piece when the source
-        // does not wrap and lies clear of what the copy writes.
+        // does not wrap and lies clear of what the copy writes (a short
+        // match's group of sixteen reaches up to 16 bytes past its start).
         unsigned source = (pos - distance) & (WINDOW_SIZE - 1);
-        if (source + length + 16 <= SLIDE_WINDOW_BYTES && source >= pos + length + 8) {
+        if (source + length + 16 <= SLIDE_WINDOW_BYTES && source >= pos + length + 16) {
           CopyWords(window + pos, window + source, SourceClear, length);
           pos += length;
         } else {
