@@ -350,11 +350,10 @@ std::optional<std::string> DosPathOf(const std::string& hostPath, NameView view,
   return dos;
 }
 
-std::optional<std::string> DosToHostPath(const std::string& dosPath, bool* exists) {
+std::optional<std::string> DosToHostPath(const std::string& dosPath) {
   // As the machine's own file functions take the path: cut to 8.3 where they cut.
   ResolvedPath r = Walk(dosPath, OffersLongNames() ? NameView::Long : NameView::Short, false, true);
   if (r.error) return std::nullopt;
-  if (exists) *exists = r.exists;
   return r.HostPath();
 }
 

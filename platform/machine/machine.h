@@ -39,12 +39,11 @@ int ScreenDpi();     // LOGPIXELSX/Y
 UINT DriveType(int drive);
 // Path mapping between DOS paths (OEM code page, either separator) and host
 // paths (UTF-8). Resolution is relative to the emulated current drive and folder.
-// exists (when given) says whether the entry is there, as the folder
-// listings know it, so that a caller need not ask the host again.
-std::optional<std::string> DosToHostPath(const std::string& dosPath, bool* exists = nullptr);
+std::optional<std::string> DosToHostPath(const std::string& dosPath);
 // The same, with the last name looked up in its folder's listing as it
 // stands, without asking whether the folder changed since: for questions
-// only an entry present all along can answer yes to.
+// only an entry present all along can answer yes to. listed says whether
+// the listing holds it, so that a caller need not ask the host again.
 std::optional<std::string> ListedHostPath(const std::string& dosPath, bool* listed);
 std::optional<std::string> HostToDosPath(const std::string& hostPath);
 
